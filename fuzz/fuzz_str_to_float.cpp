@@ -1,0 +1,103 @@
+// Reading arbitrary operand texts.
+//
+// Input: UTF-16 code units, two bytes each, low byte first. The first code unit is the
+// decimal separator, the rest is the field text. Whatever the text, reading must not
+// crash or trip a sanitizer, StrToFloat must agree with TextToFloat, its message must
+// quote the whole text, and a value that was read must narrow and print.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "vellaro/conversion.h"
+#include "vellaro/exceptions.h"
+#include "vellaro/extended.h"
+#include "vellaro/operations.h"
+
+namespace {
+
+using namespace vellaro;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_str_to_float: %s\n", what);
+    std::abort();
+}
+
+void require(bool condition, const char* what) {
+    if (!condition) fail(what);
+}
+
+std::u16string codeUnits(const std::uint8_t* data, std::size_t size) {
+    std::u16string units;
+    units.reserve(size / 2);
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    }
+    return units;
+}
+
+// A finite value in the memory form the processor uses: integer bit set exactly when
+// the biased exponent is not zero.
+bool isCanonicalFinite(Extended x) {
+    if (x.biasedExponent() == ExtendedExponentMask) return false;
+    const bool integerBit = (x.significand & ExtendedIntegerBit) != 0;
+    return integerBit == (x.biasedExponent() != 0);
+}
+
+bool isLogText(std::u16string_view text, char16_t separator) {
+    if (text.empty() || text.size() > 22) return false;
+    if (text == u"INF" || text == u"-INF" || text == u"NAN") return true;
+    for (char16_t c : text) {
+        const bool allowed = (c >= u'0' && c <= u'9') || c == separator || c == u'-' || c == u'E';
+        if (!allowed) return false;
+    }
+    return true;
+}
+
+void checkValueRead(Extended value, std::u16string_view text, const TFormatSettings& settings) {
+    // An overflow anywhere fails the reading, so a value that was read is finite.
+    require(isCanonicalFinite(value), "a successful reading gave a non-finite or non-canonical value");
+
+    FloatStatus status;
+    const double operand = extToDouble(value, status);
+    require(operand == operand, "narrowing a value that was read gave a NaN");
+
+    const double viaOperand = readOperand(text, settings);
+    require(std::memcmp(&viaOperand, &operand, sizeof operand) == 0,
+            "readOperand differs from StrToFloat narrowed by extToDouble");
+
+    const std::u16string written = FloatToStr(operand, settings);
+    require(isLogText(written, settings.DecimalSeparator), "FloatToStr wrote text outside its alphabet");
+    require(written == FloatToStr(extFromDouble(operand), settings),
+            "FloatToStr(double) differs from FloatToStr of the widened value");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::u16string units = codeUnits(data, size);
+    if (units.empty()) return 0;
+
+    const TFormatSettings settings{units[0]};
+    const std::u16string_view text = std::u16string_view(units).substr(1);
+
+    Extended scanned;
+    const bool scannedOk = TextToFloat(text, scanned, settings);
+
+    try {
+        const Extended converted = StrToFloat(text, settings);
+        require(scannedOk, "StrToFloat succeeded where TextToFloat failed");
+        require(converted == scanned, "StrToFloat and TextToFloat gave different values");
+    } catch (const EConvertError& error) {
+        require(!scannedOk, "StrToFloat raised where TextToFloat succeeded");
+        const std::u16string expected = u"'" + std::u16string(text) + u"' is not a valid floating point value";
+        require(error.Message() == expected, "the error message does not quote the text exactly");
+        return 0;
+    }
+
+    checkValueRead(scanned, text, settings);
+    return 0;
+}

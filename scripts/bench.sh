@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the optimised tree and runs every benchmark executable in it. Each benchmark
+# writes <name>.json and <name>.txt (console output) to build/release/bench-results/.
+#
+#   scripts/bench.sh [benchmark options]    e.g. --benchmark_filter=FloatToStr --benchmark_repetitions=5
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+jobs=${VELLARO_JOBS:-$(nproc)}
+results=build/release/bench-results
+
+scripts/deps.sh
+cmake --preset release
+cmake --build --preset release --parallel "$jobs" --target bench/all
+
+mapfile -t benchmarks < <(find build/release/bench -maxdepth 1 -type f -executable | sort)
+if ((${#benchmarks[@]} == 0)); then
+    echo "No benchmark executables in build/release/bench yet."
+    exit 0
+fi
+
+mkdir -p "$results"
+for exe in "${benchmarks[@]}"; do
+    name=$(basename "$exe")
+    echo "==> $name"
+    "$exe" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" | tee "$results/$name.txt"
+done
+echo "Results in $results/"
