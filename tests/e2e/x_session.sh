@@ -1,0 +1,57 @@
+# A private X session for the desktop tests, the screenshot and the start-up benchmark:
+# Xvfb on a display it picks itself, optionally the openbox window manager. Source this file.
+#
+#   x_session_start <scratch dir> [openbox]   exports DISPLAY; returns non-zero if a server fails to come up
+#   x_session_stop                            ends what x_session_start started, newest first
+#
+# The session has no session bus and none of the user's settings, and Qt uses its X11 plugin
+# whatever the surrounding run asked for.
+
+x_session_pids=()
+
+# x_session_poll <seconds> <command>...: polls the command every 0.1 s until it succeeds.
+x_session_poll() {
+    local tries=$(($1 * 10))
+    shift
+    while ((tries-- > 0)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+x_session_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+x_session_start() {
+    local scratch=$1 wm=${2:-}
+    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+    export QT_QPA_PLATFORM=xcb
+    export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config HOME=$scratch/home
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
+
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+    x_session_pids+=($!)
+    if ! x_session_poll 15 test -s "$scratch/display"; then
+        echo "Xvfb did not come up: $(cat "$scratch/xvfb.log")" >&2
+        return 1
+    fi
+    export DISPLAY=:$(tr -d '[:space:]' <"$scratch/display")
+
+    if [[ $wm == openbox ]]; then
+        openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+        x_session_pids+=($!)
+        if ! x_session_poll 15 x_session_wm_ready; then
+            echo "openbox did not come up: $(cat "$scratch/openbox.log")" >&2
+            return 1
+        fi
+    fi
+}
+
+x_session_stop() {
+    local i
+    for ((i = ${#x_session_pids[@]} - 1; i >= 0; i--)); do
+        kill "${x_session_pids[i]}" 2>/dev/null || true
+        wait "${x_session_pids[i]}" 2>/dev/null || true
+    done
+    x_session_pids=()
+}
