@@ -40,8 +40,8 @@ for target in fuzz_str_to_float fuzz_float_to_str; do
     if "$tree/fuzz/$target" -max_total_time="$seconds" -runs="$runs" -max_len="${max_len[$target]}" \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" \
         "${dict[@]}" "$work" >"$log" 2>&1; then
-        grep -E '^#[0-9]+ +DONE' "$log" | tail -1 || true
-        grep -E 'stat::number_of_executed_units|stat::average_exec_per_sec' "$log" || true
+        grep -E '^#[0-9]+.* cov: ' "$log" | tail -n 1 || true
+        grep -E '^Done [0-9]+ runs' "$log" || true
     else
         status=1
         echo "$target FAILED; log $log, crashing input in $artifacts" >&2
