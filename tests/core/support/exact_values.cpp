@@ -127,13 +127,13 @@ Extended nearestExtended(std::string_view decimal) {
     return nearestExtended(d.negative, d.numerator, d.denominator);
 }
 
-std::string exactDecimal(std::uint64_t significand, int exponent) {
+std::string exactDecimal(const BigInteger& significand, int exponent) {
     if (exponent >= 0) {
-        return (BigInteger(significand) << static_cast<unsigned>(exponent)).toDecimal();
+        return (significand << static_cast<unsigned>(exponent)).toDecimal();
     }
     // m x 2^-n = m x 5^n x 10^-n
     const auto n = static_cast<unsigned>(-exponent);
-    return (BigInteger(significand) * BigInteger::powerOf(5, n)).toDecimal() + "E-" + std::to_string(n);
+    return (significand * BigInteger::powerOf(5, n)).toDecimal() + "E-" + std::to_string(n);
 }
 
 double doubleFromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }

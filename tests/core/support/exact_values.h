@@ -39,7 +39,7 @@ double nearestDouble(std::string_view decimal);
 Extended nearestExtended(std::string_view decimal);
 
 // The exact value of significand x 2^exponent as a decimal text "digits" or "digitsE-n".
-std::string exactDecimal(std::uint64_t significand, int exponent);
+std::string exactDecimal(const BigInteger& significand, int exponent);
 
 // The double with these bits, and the bits of a double.
 double doubleFromBits(std::uint64_t bits);
