@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of the real program on a real X server: Xvfb with the openbox window manager,
 # input through the XTEST extension (xdotool), the log read back through the X clipboard (xclip).
-# Types 2 and 3 into the two fields, clicks +, expects the log to read 2+3=5, closes the window
+# Checks the window's size and icons, types 2 and 3 into the two fields, clicks +, expects the log to read 2+3=5, closes the window
 # with Alt+F4 and expects exit code 0.
 #
 #   e2e_xvfb.sh <path to vellaro>
@@ -81,6 +81,12 @@ timeout "$step_timeout" xdotool windowactivate --sync "$window" || fail "the win
 geometry=$(xdotool getwindowgeometry "$window")
 log "window $window: ${geometry//$'\n'/; }"
 grep -q 'Geometry: 250x336' <<<"$geometry" || fail "client area is not 250x336"
+# The window icon comes from the program's resources; without them openbox would show its own.
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+log "window icons: $icons"
+for size in 16 32 48; do
+    grep -q "Icon ($size x $size)" <<<"$icons" || fail "the window has no ${size}x${size} icon"
+done
 
 # An empty log copies nothing, so the clipboard has no owner and xclip complains: quiet it.
 [[ -z $(read_log 2>/dev/null) ]] || fail "the log is not empty at start"
