@@ -54,16 +54,24 @@ constexpr Extended pack(bool sign, std::int32_t biasedExponent, std::uint64_t si
     return makeExtended(sign, static_cast<std::uint16_t>(biasedExponent), sig);
 }
 
-constexpr Extended signedZero(bool sign) noexcept { return pack(sign, 0, 0); }
-constexpr Extended signedInfinity(bool sign) noexcept { return pack(sign, MaxExponent, ExtendedIntegerBit); }
+constexpr Extended signedZero(bool sign) noexcept {
+    return pack(sign, 0, 0);
+}
+constexpr Extended signedInfinity(bool sign) noexcept {
+    return pack(sign, MaxExponent, ExtendedIntegerBit);
+}
 
 // Zero, subnormal, infinity or NaN: the biased exponent is 0 or all ones.
 constexpr bool isZeroOrSubnormalOrSpecial(std::int32_t biasedExponent) noexcept {
     return static_cast<std::uint32_t>(biasedExponent - 1) >= static_cast<std::uint32_t>(MaxExponent - 1);
 }
 
-constexpr bool isSubnormal(Extended x) noexcept { return x.biasedExponent() == 0 && x.significand != 0; }
-constexpr bool isSignallingNaN(Extended x) noexcept { return x.isNaN() && (x.significand & ExtendedQuietBit) == 0; }
+constexpr bool isSubnormal(Extended x) noexcept {
+    return x.biasedExponent() == 0 && x.significand != 0;
+}
+constexpr bool isSignallingNaN(Extended x) noexcept {
+    return x.isNaN() && (x.significand & ExtendedQuietBit) == 0;
+}
 
 // Round to nearest, ties to even, of sig with the bits below it in extra.
 constexpr bool roundsUp(std::uint64_t sig, std::uint64_t extra) noexcept {
@@ -324,8 +332,7 @@ inline Extended mulSignificands(bool sign, std::int32_t exponentA, std::uint64_t
     const unsigned belowTop = static_cast<unsigned>(~product.high >> 63);
     const std::uint64_t sig = (product.high << belowTop) | ((product.low >> 63) & belowTop);
     const std::uint64_t extra = product.low << belowTop;
-    return roundPack(sign, exponentA + exponentB - Bias + 1 - static_cast<std::int32_t>(belowTop), sig, extra,
-                     status);
+    return roundPack(sign, exponentA + exponentB - Bias + 1 - static_cast<std::int32_t>(belowTop), sig, extra, status);
 }
 
 Extended mulSpecial(Extended a, Extended b, FloatStatus& status) noexcept {
@@ -414,7 +421,9 @@ Extended divSpecial(Extended a, Extended b, FloatStatus& status) noexcept {
     return divSignificands(sign, normalA.exponent, normalA.sig, normalB.exponent, normalB.sig, status);
 }
 
-double doubleFromBits(std::uint64_t bits) noexcept { return std::bit_cast<double>(bits); }
+double doubleFromBits(std::uint64_t bits) noexcept {
+    return std::bit_cast<double>(bits);
+}
 
 // extToDouble for NaNs, infinities, zeros and values near or beyond the double's range.
 double narrowOutOfRange(Extended x, FloatStatus& status) noexcept {
@@ -444,7 +453,8 @@ double narrowOutOfRange(Extended x, FloatStatus& status) noexcept {
             status.raise(tiny ? FlagUnderflow | FlagInexact : FlagInexact);
         }
         std::uint64_t fraction = shifted >> NarrowingShift;
-        fraction += static_cast<std::uint64_t>(roundBits > NarrowingHalf || (roundBits == NarrowingHalf && (fraction & 1) != 0));
+        fraction += static_cast<std::uint64_t>(roundBits > NarrowingHalf ||
+                                               (roundBits == NarrowingHalf && (fraction & 1) != 0));
         // A carry into bit 52 yields the smallest normal double, as the encoding wants.
         return doubleFromBits(signBit | fraction);
     }
@@ -466,9 +476,13 @@ double narrowOutOfRange(Extended x, FloatStatus& status) noexcept {
 
 }  // namespace
 
-Extended extAdd(Extended a, Extended b, FloatStatus& status) noexcept { return addSub(a, b, false, status); }
+Extended extAdd(Extended a, Extended b, FloatStatus& status) noexcept {
+    return addSub(a, b, false, status);
+}
 
-Extended extSub(Extended a, Extended b, FloatStatus& status) noexcept { return addSub(a, b, true, status); }
+Extended extSub(Extended a, Extended b, FloatStatus& status) noexcept {
+    return addSub(a, b, true, status);
+}
 
 Extended extMul(Extended a, Extended b, FloatStatus& status) noexcept {
     const std::int32_t exponentA = a.biasedExponent();

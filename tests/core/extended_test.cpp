@@ -80,10 +80,14 @@ struct BinaryCase {
 
 Extended apply(Op op, Extended a, Extended b, FloatStatus& status) {
     switch (op) {
-        case Op::Add: return extAdd(a, b, status);
-        case Op::Sub: return extSub(a, b, status);
-        case Op::Mul: return extMul(a, b, status);
-        case Op::Div: return extDiv(a, b, status);
+        case Op::Add:
+            return extAdd(a, b, status);
+        case Op::Sub:
+            return extSub(a, b, status);
+        case Op::Mul:
+            return extMul(a, b, status);
+        case Op::Div:
+            return extDiv(a, b, status);
     }
     return Extended{};
 }
@@ -99,152 +103,152 @@ void checkBinaryCases(const std::vector<BinaryCase>& cases) {
 
 TEST(ExtendedArithmetic, ExactResults) {
     checkBinaryCases({
-        {"3 - 5", Op::Sub, Three, Five, ext(0xC000, 0x8000000000000000), None},
-        {"3 * 5", Op::Mul, Three, Five, ext(0x4002, 0xF000000000000000), None},
-        {"1 / 4", Op::Div, One, ext(0x4001, 0x8000000000000000), ext(0x3FFD, 0x8000000000000000), None},
-        {"15 / 5", Op::Div, ext(0x4002, 0xF000000000000000), Five, Three, None},
-        {"-3 + 5", Op::Add, extNeg(Three), Five, Two, None},
-        {"(1 + 2^-63) - 1", Op::Sub, ext(0x3FFF, 0x8000000000000001), One, ext(0x3FC0, 0x8000000000000000), None},
-        {"1 + 2^-63", Op::Add, One, ext(0x3FC0, 0x8000000000000000), ext(0x3FFF, 0x8000000000000001), None},
-        {"x + 0", Op::Add, Five, Zero, Five, None},
-        {"x * 1", Op::Mul, ext(0xC123, 0x9234567890ABCDEF), One, ext(0xC123, 0x9234567890ABCDEF), None},
+            {"3 - 5", Op::Sub, Three, Five, ext(0xC000, 0x8000000000000000), None},
+            {"3 * 5", Op::Mul, Three, Five, ext(0x4002, 0xF000000000000000), None},
+            {"1 / 4", Op::Div, One, ext(0x4001, 0x8000000000000000), ext(0x3FFD, 0x8000000000000000), None},
+            {"15 / 5", Op::Div, ext(0x4002, 0xF000000000000000), Five, Three, None},
+            {"-3 + 5", Op::Add, extNeg(Three), Five, Two, None},
+            {"(1 + 2^-63) - 1", Op::Sub, ext(0x3FFF, 0x8000000000000001), One, ext(0x3FC0, 0x8000000000000000), None},
+            {"1 + 2^-63", Op::Add, One, ext(0x3FC0, 0x8000000000000000), ext(0x3FFF, 0x8000000000000001), None},
+            {"x + 0", Op::Add, Five, Zero, Five, None},
+            {"x * 1", Op::Mul, ext(0xC123, 0x9234567890ABCDEF), One, ext(0xC123, 0x9234567890ABCDEF), None},
     });
 }
 
 TEST(ExtendedArithmetic, RoundingTiesToEven) {
     checkBinaryCases({
-        {"1 + 2^-64 stays at even 1", Op::Add, One, ext(0x3FBF, 0x8000000000000000), One, PE},
-        {"(1 + 2^-63) + 2^-64 goes up to even", Op::Add, ext(0x3FFF, 0x8000000000000001),
-         ext(0x3FBF, 0x8000000000000000), ext(0x3FFF, 0x8000000000000002), PE},
-        {"1 + (2^-64 + 2^-127) is above the tie", Op::Add, One, ext(0x3FBF, 0x8000000000000001),
-         ext(0x3FFF, 0x8000000000000001), PE},
-        {"1 - 2^-65 ties back to 1", Op::Sub, One, ext(0x3FBE, 0x8000000000000000), One, PE},
-        {"1 - 3 * 2^-66 rounds to 1 - 2^-64", Op::Sub, One, ext(0x3FBE, 0xC000000000000000), BelowOne, PE},
-        // (1 + 2^-32)(1 + 3 * 2^-32) = 1 + 2^-30 + 2^-63 + 2^-64: a tie with an odd last bit.
-        {"product tie rounds up", Op::Mul, ext(0x3FFF, 0x8000000080000000), ext(0x3FFF, 0x8000000180000000),
-         ext(0x3FFF, 0x8000000200000002), PE},
-        // (1 + 2^-32)^2 = 1 + 2^-31 + 2^-64: a tie with an even last bit.
-        {"product tie stays", Op::Mul, ext(0x3FFF, 0x8000000080000000), ext(0x3FFF, 0x8000000080000000),
-         ext(0x3FFF, 0x8000000100000000), PE},
-        {"1 / 3", Op::Div, One, Three, ext(0x3FFD, 0xAAAAAAAAAAAAAAAB), PE},
-        {"2 / 3", Op::Div, Two, Three, ext(0x3FFE, 0xAAAAAAAAAAAAAAAB), PE},
-        {"-1 / 3", Op::Div, MinusOne, Three, ext(0xBFFD, 0xAAAAAAAAAAAAAAAB), PE},
+            {"1 + 2^-64 stays at even 1", Op::Add, One, ext(0x3FBF, 0x8000000000000000), One, PE},
+            {"(1 + 2^-63) + 2^-64 goes up to even", Op::Add, ext(0x3FFF, 0x8000000000000001),
+             ext(0x3FBF, 0x8000000000000000), ext(0x3FFF, 0x8000000000000002), PE},
+            {"1 + (2^-64 + 2^-127) is above the tie", Op::Add, One, ext(0x3FBF, 0x8000000000000001),
+             ext(0x3FFF, 0x8000000000000001), PE},
+            {"1 - 2^-65 ties back to 1", Op::Sub, One, ext(0x3FBE, 0x8000000000000000), One, PE},
+            {"1 - 3 * 2^-66 rounds to 1 - 2^-64", Op::Sub, One, ext(0x3FBE, 0xC000000000000000), BelowOne, PE},
+            // (1 + 2^-32)(1 + 3 * 2^-32) = 1 + 2^-30 + 2^-63 + 2^-64: a tie with an odd last bit.
+            {"product tie rounds up", Op::Mul, ext(0x3FFF, 0x8000000080000000), ext(0x3FFF, 0x8000000180000000),
+             ext(0x3FFF, 0x8000000200000002), PE},
+            // (1 + 2^-32)^2 = 1 + 2^-31 + 2^-64: a tie with an even last bit.
+            {"product tie stays", Op::Mul, ext(0x3FFF, 0x8000000080000000), ext(0x3FFF, 0x8000000080000000),
+             ext(0x3FFF, 0x8000000100000000), PE},
+            {"1 / 3", Op::Div, One, Three, ext(0x3FFD, 0xAAAAAAAAAAAAAAAB), PE},
+            {"2 / 3", Op::Div, Two, Three, ext(0x3FFE, 0xAAAAAAAAAAAAAAAB), PE},
+            {"-1 / 3", Op::Div, MinusOne, Three, ext(0xBFFD, 0xAAAAAAAAAAAAAAAB), PE},
     });
 }
 
 TEST(ExtendedArithmetic, CarryIntoTheExponent) {
     checkBinaryCases({
-        {"(2 - 2^-63) + 2^-63 is exactly 2", Op::Add, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF),
-         ext(0x3FC0, 0x8000000000000000), Two, None},
-        {"(2 - 2^-63) + 2^-64 rounds up to 2", Op::Add, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF),
-         ext(0x3FBF, 0x8000000000000000), Two, PE},
-        {"equal exponents carry", Op::Add, Three, Three, ext(0x4001, 0xC000000000000000), None},
-        {"carry with a dropped odd bit", Op::Add, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), ext(0x3FFF, 0x8000000000000000),
-         ext(0x4000, 0xC000000000000000), PE},
-        {"(2 - 2^-63)^2 rounds to 4 - 2^-61", Op::Mul, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF),
-         ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), ext(0x4000, 0xFFFFFFFFFFFFFFFE), PE},
+            {"(2 - 2^-63) + 2^-63 is exactly 2", Op::Add, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF),
+             ext(0x3FC0, 0x8000000000000000), Two, None},
+            {"(2 - 2^-63) + 2^-64 rounds up to 2", Op::Add, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF),
+             ext(0x3FBF, 0x8000000000000000), Two, PE},
+            {"equal exponents carry", Op::Add, Three, Three, ext(0x4001, 0xC000000000000000), None},
+            {"carry with a dropped odd bit", Op::Add, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), ext(0x3FFF, 0x8000000000000000),
+             ext(0x4000, 0xC000000000000000), PE},
+            {"(2 - 2^-63)^2 rounds to 4 - 2^-61", Op::Mul, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF),
+             ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), ext(0x4000, 0xFFFFFFFFFFFFFFFE), PE},
     });
 }
 
 TEST(ExtendedArithmetic, CancellationAndSignedZeros) {
     checkBinaryCases({
-        {"x - x is +0", Op::Sub, Five, Five, Zero, None},
-        {"-x + x is +0", Op::Add, extNeg(Five), Five, Zero, None},
-        {"-x - -x is +0", Op::Sub, extNeg(Five), extNeg(Five), Zero, None},
-        {"-0 + -0 is -0", Op::Add, MinusZero, MinusZero, MinusZero, None},
-        {"-0 - 0 is -0", Op::Sub, MinusZero, Zero, MinusZero, None},
-        {"-0 + 0 is +0", Op::Add, MinusZero, Zero, Zero, None},
-        {"0 * -1 is -0", Op::Mul, Zero, MinusOne, MinusZero, None},
-        {"-0 / 5 is -0", Op::Div, MinusZero, Five, MinusZero, None},
-        {"1 - (1 - 2^-64) cancels to 2^-64", Op::Sub, One, BelowOne, ext(0x3FBF, 0x8000000000000000), None},
-        {"near cancellation at a lower exponent", Op::Sub, ext(0x4000, 0x8000000000000000),
-         ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), ext(0x3FC0, 0x8000000000000000), None},
-        {"cancellation into the subnormal range", Op::Sub, ext(0x0002, 0x8000000000000001),
-         ext(0x0002, 0x8000000000000000), ext(0x0000, 0x0000000000000002), None},
+            {"x - x is +0", Op::Sub, Five, Five, Zero, None},
+            {"-x + x is +0", Op::Add, extNeg(Five), Five, Zero, None},
+            {"-x - -x is +0", Op::Sub, extNeg(Five), extNeg(Five), Zero, None},
+            {"-0 + -0 is -0", Op::Add, MinusZero, MinusZero, MinusZero, None},
+            {"-0 - 0 is -0", Op::Sub, MinusZero, Zero, MinusZero, None},
+            {"-0 + 0 is +0", Op::Add, MinusZero, Zero, Zero, None},
+            {"0 * -1 is -0", Op::Mul, Zero, MinusOne, MinusZero, None},
+            {"-0 / 5 is -0", Op::Div, MinusZero, Five, MinusZero, None},
+            {"1 - (1 - 2^-64) cancels to 2^-64", Op::Sub, One, BelowOne, ext(0x3FBF, 0x8000000000000000), None},
+            {"near cancellation at a lower exponent", Op::Sub, ext(0x4000, 0x8000000000000000),
+             ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), ext(0x3FC0, 0x8000000000000000), None},
+            {"cancellation into the subnormal range", Op::Sub, ext(0x0002, 0x8000000000000001),
+             ext(0x0002, 0x8000000000000000), ext(0x0000, 0x0000000000000002), None},
     });
 }
 
 TEST(ExtendedArithmetic, OverflowToInfinity) {
     checkBinaryCases({
-        {"max + max", Op::Add, MaxFinite, MaxFinite, Inf, OE | PE},
-        {"max * max", Op::Mul, MaxFinite, MaxFinite, Inf, OE | PE},
-        {"-max * max", Op::Mul, extNeg(MaxFinite), MaxFinite, MinusInf, OE | PE},
-        {"max / min subnormal", Op::Div, MaxFinite, MinSubnormal, Inf, DE | OE | PE},
-        {"max + half an ulp rounds over", Op::Add, MaxFinite, ext(0x7FBE, 0x8000000000000000), Inf, OE | PE},
-        {"max + below half an ulp stays", Op::Add, MaxFinite, ext(0x7FBD, 0xFFFFFFFFFFFFFFFF), MaxFinite, PE},
-        {"2^16383 * 2 overflows exactly", Op::Mul, ext(0x7FFE, 0x8000000000000000), Two, Inf, OE | PE},
+            {"max + max", Op::Add, MaxFinite, MaxFinite, Inf, OE | PE},
+            {"max * max", Op::Mul, MaxFinite, MaxFinite, Inf, OE | PE},
+            {"-max * max", Op::Mul, extNeg(MaxFinite), MaxFinite, MinusInf, OE | PE},
+            {"max / min subnormal", Op::Div, MaxFinite, MinSubnormal, Inf, DE | OE | PE},
+            {"max + half an ulp rounds over", Op::Add, MaxFinite, ext(0x7FBE, 0x8000000000000000), Inf, OE | PE},
+            {"max + below half an ulp stays", Op::Add, MaxFinite, ext(0x7FBD, 0xFFFFFFFFFFFFFFFF), MaxFinite, PE},
+            {"2^16383 * 2 overflows exactly", Op::Mul, ext(0x7FFE, 0x8000000000000000), Two, Inf, OE | PE},
     });
 }
 
 TEST(ExtendedArithmetic, SubnormalsAndGradualUnderflow) {
     checkBinaryCases({
-        {"exact subnormal result raises nothing", Op::Div, MinNormal, Two, ext(0x0000, 0x4000000000000000), None},
-        {"exact 3/4 of min normal", Op::Mul, MinNormal, ext(0x3FFE, 0xC000000000000000),
-         ext(0x0000, 0x6000000000000000), None},
-        {"subnormal + subnormal reaches min normal", Op::Add, Subnormal, Subnormal, MinNormal, DE},
-        {"subnormal + 1 is inexact", Op::Add, Subnormal, One, One, DE | PE},
-        {"subnormal - subnormal", Op::Sub, Subnormal, Subnormal, Zero, DE},
-        {"subnormal * 2", Op::Mul, Subnormal, Two, MinNormal, DE},
-        {"subnormal / subnormal", Op::Div, Subnormal, Subnormal, One, DE},
-        {"subnormal * subnormal underflows to 0", Op::Mul, Subnormal, Subnormal, Zero, DE | UE | PE},
-        {"min subnormal / 2 ties to 0", Op::Div, MinSubnormal, Two, Zero, DE | UE | PE},
-        {"-min subnormal / 2 ties to -0", Op::Div, extNeg(MinSubnormal), Two, MinusZero, DE | UE | PE},
-        {"3 min subnormals / 2 ties to 2", Op::Div, ext(0x0000, 3), Two, ext(0x0000, 2), DE | UE | PE},
-        {"5 min subnormals / 2 ties to 2", Op::Div, ext(0x0000, 5), Two, ext(0x0000, 2), DE | UE | PE},
-        // (1 - 2^-64) * 2^-16382 rounds to 2^-16382 only through the narrower subnormal precision:
-        // tiny after rounding, so underflow.
-        {"tiny before and after rounding", Op::Mul, BelowOne, MinNormal, MinNormal, UE | PE},
-        // Here rounding to 64 bits already reaches 2^-16382: not tiny after rounding.
-        {"tiny before, normal after rounding", Op::Mul, BelowOne, ext(0x0001, 0x8000000000000001), MinNormal, PE},
-        {"underflow far below the subnormals", Op::Mul, ext(0x0100, 0x8000000000000000),
-         ext(0x0100, 0x8000000000000000), Zero, UE | PE},
-        {"subnormal quotient rounds", Op::Div, MinNormal, Three, ext(0x0000, 0x2AAAAAAAAAAAAAAB), UE | PE},
+            {"exact subnormal result raises nothing", Op::Div, MinNormal, Two, ext(0x0000, 0x4000000000000000), None},
+            {"exact 3/4 of min normal", Op::Mul, MinNormal, ext(0x3FFE, 0xC000000000000000),
+             ext(0x0000, 0x6000000000000000), None},
+            {"subnormal + subnormal reaches min normal", Op::Add, Subnormal, Subnormal, MinNormal, DE},
+            {"subnormal + 1 is inexact", Op::Add, Subnormal, One, One, DE | PE},
+            {"subnormal - subnormal", Op::Sub, Subnormal, Subnormal, Zero, DE},
+            {"subnormal * 2", Op::Mul, Subnormal, Two, MinNormal, DE},
+            {"subnormal / subnormal", Op::Div, Subnormal, Subnormal, One, DE},
+            {"subnormal * subnormal underflows to 0", Op::Mul, Subnormal, Subnormal, Zero, DE | UE | PE},
+            {"min subnormal / 2 ties to 0", Op::Div, MinSubnormal, Two, Zero, DE | UE | PE},
+            {"-min subnormal / 2 ties to -0", Op::Div, extNeg(MinSubnormal), Two, MinusZero, DE | UE | PE},
+            {"3 min subnormals / 2 ties to 2", Op::Div, ext(0x0000, 3), Two, ext(0x0000, 2), DE | UE | PE},
+            {"5 min subnormals / 2 ties to 2", Op::Div, ext(0x0000, 5), Two, ext(0x0000, 2), DE | UE | PE},
+            // (1 - 2^-64) * 2^-16382 rounds to 2^-16382 only through the narrower subnormal precision:
+            // tiny after rounding, so underflow.
+            {"tiny before and after rounding", Op::Mul, BelowOne, MinNormal, MinNormal, UE | PE},
+            // Here rounding to 64 bits already reaches 2^-16382: not tiny after rounding.
+            {"tiny before, normal after rounding", Op::Mul, BelowOne, ext(0x0001, 0x8000000000000001), MinNormal, PE},
+            {"underflow far below the subnormals", Op::Mul, ext(0x0100, 0x8000000000000000),
+             ext(0x0100, 0x8000000000000000), Zero, UE | PE},
+            {"subnormal quotient rounds", Op::Div, MinNormal, Three, ext(0x0000, 0x2AAAAAAAAAAAAAAB), UE | PE},
     });
 }
 
 TEST(ExtendedArithmetic, InfinitiesZeroDivisionAndInvalid) {
     checkBinaryCases({
-        {"0 / 0", Op::Div, Zero, Zero, DefaultNaN, IE},
-        {"inf - inf", Op::Sub, Inf, Inf, DefaultNaN, IE},
-        {"inf + -inf", Op::Add, Inf, MinusInf, DefaultNaN, IE},
-        {"inf + inf", Op::Add, Inf, Inf, Inf, None},
-        {"0 * inf", Op::Mul, Zero, Inf, DefaultNaN, IE},
-        {"inf * -0", Op::Mul, Inf, MinusZero, DefaultNaN, IE},
-        {"inf / inf", Op::Div, Inf, MinusInf, DefaultNaN, IE},
-        {"1 / 0", Op::Div, One, Zero, Inf, ZE},
-        {"-1 / 0", Op::Div, MinusOne, Zero, MinusInf, ZE},
-        {"1 / -0", Op::Div, One, MinusZero, MinusInf, ZE},
-        {"subnormal / 0 raises only zero-divide", Op::Div, Subnormal, Zero, Inf, ZE},
-        {"inf / 0", Op::Div, Inf, MinusZero, MinusInf, None},
-        {"1 / inf", Op::Div, One, MinusInf, MinusZero, None},
-        {"0 / subnormal", Op::Div, Zero, Subnormal, Zero, DE},
-        {"inf / subnormal", Op::Div, Inf, Subnormal, Inf, DE},
-        {"subnormal * inf", Op::Mul, Subnormal, MinusInf, MinusInf, DE},
-        {"subnormal + inf", Op::Add, Subnormal, Inf, Inf, DE},
-        {"1 - inf", Op::Sub, One, Inf, MinusInf, None},
-        {"inf - 1", Op::Sub, Inf, One, Inf, None},
-        {"subnormal * 0", Op::Mul, Subnormal, Zero, Zero, DE},
+            {"0 / 0", Op::Div, Zero, Zero, DefaultNaN, IE},
+            {"inf - inf", Op::Sub, Inf, Inf, DefaultNaN, IE},
+            {"inf + -inf", Op::Add, Inf, MinusInf, DefaultNaN, IE},
+            {"inf + inf", Op::Add, Inf, Inf, Inf, None},
+            {"0 * inf", Op::Mul, Zero, Inf, DefaultNaN, IE},
+            {"inf * -0", Op::Mul, Inf, MinusZero, DefaultNaN, IE},
+            {"inf / inf", Op::Div, Inf, MinusInf, DefaultNaN, IE},
+            {"1 / 0", Op::Div, One, Zero, Inf, ZE},
+            {"-1 / 0", Op::Div, MinusOne, Zero, MinusInf, ZE},
+            {"1 / -0", Op::Div, One, MinusZero, MinusInf, ZE},
+            {"subnormal / 0 raises only zero-divide", Op::Div, Subnormal, Zero, Inf, ZE},
+            {"inf / 0", Op::Div, Inf, MinusZero, MinusInf, None},
+            {"1 / inf", Op::Div, One, MinusInf, MinusZero, None},
+            {"0 / subnormal", Op::Div, Zero, Subnormal, Zero, DE},
+            {"inf / subnormal", Op::Div, Inf, Subnormal, Inf, DE},
+            {"subnormal * inf", Op::Mul, Subnormal, MinusInf, MinusInf, DE},
+            {"subnormal + inf", Op::Add, Subnormal, Inf, Inf, DE},
+            {"1 - inf", Op::Sub, One, Inf, MinusInf, None},
+            {"inf - 1", Op::Sub, Inf, One, Inf, None},
+            {"subnormal * 0", Op::Mul, Subnormal, Zero, Zero, DE},
     });
 }
 
 TEST(ExtendedArithmetic, NaNPropagation) {
     const Extended quiet5 = ext(0x7FFF, 0xC000000000000005);
     checkBinaryCases({
-        {"larger quiet payload wins", Op::Add, QuietNaN1, QuietNaN2, QuietNaN2, None},
-        {"larger quiet payload wins, swapped", Op::Add, QuietNaN2, QuietNaN1, QuietNaN2, None},
-        {"larger payload wins whatever its sign", Op::Mul, QuietNaN1, MinusQuietNaN2, MinusQuietNaN2, None},
-        {"equal payloads: the positive one", Op::Add, MinusQuietNaN1, QuietNaN1, QuietNaN1, None},
-        {"equal payloads: the positive one, swapped", Op::Div, QuietNaN1, MinusQuietNaN1, QuietNaN1, None},
-        {"quiet beats signalling despite payload", Op::Add, SignallingNaN5, QuietNaN1, QuietNaN1, IE},
-        {"quiet beats signalling, swapped", Op::Sub, QuietNaN1, SignallingNaN5, QuietNaN1, IE},
-        {"two signalling: larger payload, quieted", Op::Mul, SignallingNaN3, SignallingNaN5, quiet5, IE},
-        {"signalling and number", Op::Div, SignallingNaN5, One, quiet5, IE},
-        {"subtraction keeps the NaN's sign", Op::Sub, One, MinusSignallingNaN5, extNeg(quiet5), IE},
-        {"subtraction keeps a quiet NaN", Op::Sub, One, MinusQuietNaN1, MinusQuietNaN1, None},
-        {"NaN hides the denormal operand", Op::Add, Subnormal, QuietNaN1, QuietNaN1, None},
-        {"NaN over invalid", Op::Mul, Inf, QuietNaN1, QuietNaN1, None},
-        {"NaN over zero-divide", Op::Div, QuietNaN1, Zero, QuietNaN1, None},
-        {"NaN and infinity", Op::Sub, MinusInf, QuietNaN2, QuietNaN2, None},
+            {"larger quiet payload wins", Op::Add, QuietNaN1, QuietNaN2, QuietNaN2, None},
+            {"larger quiet payload wins, swapped", Op::Add, QuietNaN2, QuietNaN1, QuietNaN2, None},
+            {"larger payload wins whatever its sign", Op::Mul, QuietNaN1, MinusQuietNaN2, MinusQuietNaN2, None},
+            {"equal payloads: the positive one", Op::Add, MinusQuietNaN1, QuietNaN1, QuietNaN1, None},
+            {"equal payloads: the positive one, swapped", Op::Div, QuietNaN1, MinusQuietNaN1, QuietNaN1, None},
+            {"quiet beats signalling despite payload", Op::Add, SignallingNaN5, QuietNaN1, QuietNaN1, IE},
+            {"quiet beats signalling, swapped", Op::Sub, QuietNaN1, SignallingNaN5, QuietNaN1, IE},
+            {"two signalling: larger payload, quieted", Op::Mul, SignallingNaN3, SignallingNaN5, quiet5, IE},
+            {"signalling and number", Op::Div, SignallingNaN5, One, quiet5, IE},
+            {"subtraction keeps the NaN's sign", Op::Sub, One, MinusSignallingNaN5, extNeg(quiet5), IE},
+            {"subtraction keeps a quiet NaN", Op::Sub, One, MinusQuietNaN1, MinusQuietNaN1, None},
+            {"NaN hides the denormal operand", Op::Add, Subnormal, QuietNaN1, QuietNaN1, None},
+            {"NaN over invalid", Op::Mul, Inf, QuietNaN1, QuietNaN1, None},
+            {"NaN over zero-divide", Op::Div, QuietNaN1, Zero, QuietNaN1, None},
+            {"NaN and infinity", Op::Sub, MinusInf, QuietNaN2, QuietNaN2, None},
     });
 }
 
@@ -257,38 +261,38 @@ struct NarrowingCase {
 
 TEST(ExtendedNarrowing, RoundingOverflowAndUnderflow) {
     const std::vector<NarrowingCase> cases = {
-        {"1", One, 0x3FF0000000000000, None},
-        {"-2", extNeg(Two), 0xC000000000000000, None},
-        {"1 + half ulp ties to 1", ext(0x3FFF, 0x8000000000000400), 0x3FF0000000000000, PE},
-        {"1 + 3 half ulps ties to 1 + 2 ulps", ext(0x3FFF, 0x8000000000000C00), 0x3FF0000000000002, PE},
-        {"1 + just above half ulp", ext(0x3FFF, 0x8000000000000401), 0x3FF0000000000001, PE},
-        {"carry into the exponent", ext(0x3FFF, 0xFFFFFFFFFFFFFC00), 0x4000000000000000, PE},
-        {"largest double", ext(0x43FE, 0xFFFFFFFFFFFFF800), 0x7FEFFFFFFFFFFFFF, None},
-        {"just below (2 - 2^-53) * 2^1023", ext(0x43FE, 0xFFFFFFFFFFFFFBFF), 0x7FEFFFFFFFFFFFFF, PE},
-        {"(2 - 2^-53) * 2^1023 overflows", ext(0x43FE, 0xFFFFFFFFFFFFFC00), 0x7FF0000000000000, OE | PE},
-        {"-2^1024 overflows", ext(0xC3FF, 0x8000000000000000), 0xFFF0000000000000, OE | PE},
-        {"largest extended", MaxFinite, 0x7FF0000000000000, OE | PE},
-        {"smallest normal double", ext(0x3C01, 0x8000000000000000), 0x0010000000000000, None},
-        {"rounds up to the smallest normal, not tiny", ext(0x3C00, 0xFFFFFFFFFFFFFC00), 0x0010000000000000, PE},
-        // Rounded to 53 bits it stays below 2^-1022, so it is tiny, yet at the subnormal
-        // precision it rounds up to 2^-1022.
-        {"tiny, rounds to the smallest normal", ext(0x3C00, 0xFFFFFFFFFFFFFBFF), 0x0010000000000000, UE | PE},
-        {"largest subnormal double, inexact", ext(0x3C00, 0xFFFFFFFFFFFFF7FF), 0x000FFFFFFFFFFFFF, UE | PE},
-        {"exact double subnormal", ext(0x3C00, 0x8000000000000000), 0x0008000000000000, None},
-        {"inexact double subnormal", ext(0x3C00, 0x8000000000000001), 0x0008000000000000, UE | PE},
-        {"smallest subnormal double", ext(0x3BCD, 0x8000000000000000), 0x0000000000000001, None},
-        {"1.5 smallest subnormals ties to 2", ext(0x3BCD, 0xC000000000000000), 0x0000000000000002, UE | PE},
-        {"2.5 smallest subnormals ties to 2", ext(0x3BCE, 0xA000000000000000), 0x0000000000000002, UE | PE},
-        {"half the smallest subnormal ties to 0", ext(0x3BCC, 0x8000000000000000), 0x0000000000000000, UE | PE},
-        {"above half the smallest subnormal", ext(0x3BCC, 0x8000000000000001), 0x0000000000000001, UE | PE},
-        {"negative tiny keeps its sign", ext(0xBBCB, 0x8000000000000000), 0x8000000000000000, UE | PE},
-        {"extended subnormal", Subnormal, 0x0000000000000000, UE | PE},
-        {"+0", Zero, 0x0000000000000000, None},
-        {"-0", MinusZero, 0x8000000000000000, None},
-        {"-inf", MinusInf, 0xFFF0000000000000, None},
-        {"quiet NaN keeps the top payload bits", ext(0x7FFF, 0xC000000000000800), 0x7FF8000000000001, None},
-        {"signalling NaN is quieted", SignallingNaN5, 0x7FF8000000000000, IE},
-        {"default NaN", DefaultNaN, 0xFFF8000000000000, None},
+            {"1", One, 0x3FF0000000000000, None},
+            {"-2", extNeg(Two), 0xC000000000000000, None},
+            {"1 + half ulp ties to 1", ext(0x3FFF, 0x8000000000000400), 0x3FF0000000000000, PE},
+            {"1 + 3 half ulps ties to 1 + 2 ulps", ext(0x3FFF, 0x8000000000000C00), 0x3FF0000000000002, PE},
+            {"1 + just above half ulp", ext(0x3FFF, 0x8000000000000401), 0x3FF0000000000001, PE},
+            {"carry into the exponent", ext(0x3FFF, 0xFFFFFFFFFFFFFC00), 0x4000000000000000, PE},
+            {"largest double", ext(0x43FE, 0xFFFFFFFFFFFFF800), 0x7FEFFFFFFFFFFFFF, None},
+            {"just below (2 - 2^-53) * 2^1023", ext(0x43FE, 0xFFFFFFFFFFFFFBFF), 0x7FEFFFFFFFFFFFFF, PE},
+            {"(2 - 2^-53) * 2^1023 overflows", ext(0x43FE, 0xFFFFFFFFFFFFFC00), 0x7FF0000000000000, OE | PE},
+            {"-2^1024 overflows", ext(0xC3FF, 0x8000000000000000), 0xFFF0000000000000, OE | PE},
+            {"largest extended", MaxFinite, 0x7FF0000000000000, OE | PE},
+            {"smallest normal double", ext(0x3C01, 0x8000000000000000), 0x0010000000000000, None},
+            {"rounds up to the smallest normal, not tiny", ext(0x3C00, 0xFFFFFFFFFFFFFC00), 0x0010000000000000, PE},
+            // Rounded to 53 bits it stays below 2^-1022, so it is tiny, yet at the subnormal
+            // precision it rounds up to 2^-1022.
+            {"tiny, rounds to the smallest normal", ext(0x3C00, 0xFFFFFFFFFFFFFBFF), 0x0010000000000000, UE | PE},
+            {"largest subnormal double, inexact", ext(0x3C00, 0xFFFFFFFFFFFFF7FF), 0x000FFFFFFFFFFFFF, UE | PE},
+            {"exact double subnormal", ext(0x3C00, 0x8000000000000000), 0x0008000000000000, None},
+            {"inexact double subnormal", ext(0x3C00, 0x8000000000000001), 0x0008000000000000, UE | PE},
+            {"smallest subnormal double", ext(0x3BCD, 0x8000000000000000), 0x0000000000000001, None},
+            {"1.5 smallest subnormals ties to 2", ext(0x3BCD, 0xC000000000000000), 0x0000000000000002, UE | PE},
+            {"2.5 smallest subnormals ties to 2", ext(0x3BCE, 0xA000000000000000), 0x0000000000000002, UE | PE},
+            {"half the smallest subnormal ties to 0", ext(0x3BCC, 0x8000000000000000), 0x0000000000000000, UE | PE},
+            {"above half the smallest subnormal", ext(0x3BCC, 0x8000000000000001), 0x0000000000000001, UE | PE},
+            {"negative tiny keeps its sign", ext(0xBBCB, 0x8000000000000000), 0x8000000000000000, UE | PE},
+            {"extended subnormal", Subnormal, 0x0000000000000000, UE | PE},
+            {"+0", Zero, 0x0000000000000000, None},
+            {"-0", MinusZero, 0x8000000000000000, None},
+            {"-inf", MinusInf, 0xFFF0000000000000, None},
+            {"quiet NaN keeps the top payload bits", ext(0x7FFF, 0xC000000000000800), 0x7FF8000000000001, None},
+            {"signalling NaN is quieted", SignallingNaN5, 0x7FF8000000000000, IE},
+            {"default NaN", DefaultNaN, 0xFFF8000000000000, None},
     };
     for (const NarrowingCase& c : cases) {
         FloatStatus status;
@@ -307,16 +311,16 @@ struct WideningCase {
 
 TEST(ExtendedWidening, ExactForEveryKindOfDouble) {
     const std::vector<WideningCase> cases = {
-        {"1", 0x3FF0000000000000, One, None},
-        {"-0", 0x8000000000000000, MinusZero, None},
-        {"-inf", 0xFFF0000000000000, MinusInf, None},
-        {"largest double", 0x7FEFFFFFFFFFFFFF, ext(0x43FE, 0xFFFFFFFFFFFFF800), None},
-        {"smallest normal", 0x0010000000000000, ext(0x3C01, 0x8000000000000000), None},
-        {"largest subnormal becomes normal", 0x000FFFFFFFFFFFFF, ext(0x3C00, 0xFFFFFFFFFFFFF000), DE},
-        {"smallest subnormal", 0x0000000000000001, ext(0x3BCD, 0x8000000000000000), DE},
-        {"negative subnormal", 0x8000000000000003, ext(0xBBCE, 0xC000000000000000), DE},
-        {"quiet NaN", 0x7FF8000000000001, ext(0x7FFF, 0xC000000000000800), None},
-        {"signalling NaN is quieted", 0xFFF0000000000001, ext(0xFFFF, 0xC000000000000800), IE},
+            {"1", 0x3FF0000000000000, One, None},
+            {"-0", 0x8000000000000000, MinusZero, None},
+            {"-inf", 0xFFF0000000000000, MinusInf, None},
+            {"largest double", 0x7FEFFFFFFFFFFFFF, ext(0x43FE, 0xFFFFFFFFFFFFF800), None},
+            {"smallest normal", 0x0010000000000000, ext(0x3C01, 0x8000000000000000), None},
+            {"largest subnormal becomes normal", 0x000FFFFFFFFFFFFF, ext(0x3C00, 0xFFFFFFFFFFFFF000), DE},
+            {"smallest subnormal", 0x0000000000000001, ext(0x3BCD, 0x8000000000000000), DE},
+            {"negative subnormal", 0x8000000000000003, ext(0xBBCE, 0xC000000000000000), DE},
+            {"quiet NaN", 0x7FF8000000000001, ext(0x7FFF, 0xC000000000000800), None},
+            {"signalling NaN is quieted", 0xFFF0000000000001, ext(0xFFFF, 0xC000000000000800), IE},
     };
     for (const WideningCase& c : cases) {
         FloatStatus status;
@@ -353,27 +357,27 @@ struct RoundToIntCase {
 
 TEST(ExtendedRoundToInt, NearestWithTiesToEven) {
     const std::vector<RoundToIntCase> cases = {
-        {"0.5 ties to +0", ext(0x3FFE, 0x8000000000000000), Zero, PE},
-        {"-0.5 ties to -0", ext(0xBFFE, 0x8000000000000000), MinusZero, PE},
-        {"just above 0.5", ext(0x3FFE, 0x8000000000000001), One, PE},
-        {"0.25", ext(0x3FFD, 0x8000000000000000), Zero, PE},
-        {"-0.7", ext(0xBFFE, 0xB333333333333333), MinusOne, PE},
-        {"1.5 ties to 2", ext(0x3FFF, 0xC000000000000000), Two, PE},
-        {"2.5 ties to 2", ext(0x4000, 0xA000000000000000), Two, PE},
-        {"-2.5 ties to -2", ext(0xC000, 0xA000000000000000), extNeg(Two), PE},
-        {"3.5 ties to 4", ext(0x4000, 0xE000000000000000), ext(0x4001, 0x8000000000000000), PE},
-        {"5 is kept", Five, Five, None},
-        {"2^62 + 0.5 ties to 2^62", ext(0x403D, 0x8000000000000001), ext(0x403D, 0x8000000000000000), PE},
-        {"2^62 + 1.5 ties to 2^62 + 2", ext(0x403D, 0x8000000000000003), ext(0x403D, 0x8000000000000004), PE},
-        {"2^63 - 0.5 ties up to 2^63", ext(0x403D, 0xFFFFFFFFFFFFFFFF), ext(0x403E, 0x8000000000000000), PE},
-        {"2^63 + 1 is integral", ext(0x403E, 0x8000000000000001), ext(0x403E, 0x8000000000000001), None},
-        {"huge value is integral", ext(0x7000, 0x8123456789ABCDEF), ext(0x7000, 0x8123456789ABCDEF), None},
-        {"subnormal", Subnormal, Zero, DE | PE},
-        {"negative subnormal", extNeg(Subnormal), MinusZero, DE | PE},
-        {"-0", MinusZero, MinusZero, None},
-        {"-inf", MinusInf, MinusInf, None},
-        {"quiet NaN", MinusQuietNaN1, MinusQuietNaN1, None},
-        {"signalling NaN", SignallingNaN5, ext(0x7FFF, 0xC000000000000005), IE},
+            {"0.5 ties to +0", ext(0x3FFE, 0x8000000000000000), Zero, PE},
+            {"-0.5 ties to -0", ext(0xBFFE, 0x8000000000000000), MinusZero, PE},
+            {"just above 0.5", ext(0x3FFE, 0x8000000000000001), One, PE},
+            {"0.25", ext(0x3FFD, 0x8000000000000000), Zero, PE},
+            {"-0.7", ext(0xBFFE, 0xB333333333333333), MinusOne, PE},
+            {"1.5 ties to 2", ext(0x3FFF, 0xC000000000000000), Two, PE},
+            {"2.5 ties to 2", ext(0x4000, 0xA000000000000000), Two, PE},
+            {"-2.5 ties to -2", ext(0xC000, 0xA000000000000000), extNeg(Two), PE},
+            {"3.5 ties to 4", ext(0x4000, 0xE000000000000000), ext(0x4001, 0x8000000000000000), PE},
+            {"5 is kept", Five, Five, None},
+            {"2^62 + 0.5 ties to 2^62", ext(0x403D, 0x8000000000000001), ext(0x403D, 0x8000000000000000), PE},
+            {"2^62 + 1.5 ties to 2^62 + 2", ext(0x403D, 0x8000000000000003), ext(0x403D, 0x8000000000000004), PE},
+            {"2^63 - 0.5 ties up to 2^63", ext(0x403D, 0xFFFFFFFFFFFFFFFF), ext(0x403E, 0x8000000000000000), PE},
+            {"2^63 + 1 is integral", ext(0x403E, 0x8000000000000001), ext(0x403E, 0x8000000000000001), None},
+            {"huge value is integral", ext(0x7000, 0x8123456789ABCDEF), ext(0x7000, 0x8123456789ABCDEF), None},
+            {"subnormal", Subnormal, Zero, DE | PE},
+            {"negative subnormal", extNeg(Subnormal), MinusZero, DE | PE},
+            {"-0", MinusZero, MinusZero, None},
+            {"-inf", MinusInf, MinusInf, None},
+            {"quiet NaN", MinusQuietNaN1, MinusQuietNaN1, None},
+            {"signalling NaN", SignallingNaN5, ext(0x7FFF, 0xC000000000000005), IE},
     };
     for (const RoundToIntCase& c : cases) {
         FloatStatus status;
@@ -426,12 +430,25 @@ TEST(ExtendedUint128, PortableMultiplyAndDivide) {
     EXPECT_EQ(maxSquare.low, 1U);
 
     std::mt19937_64 random(99);
-    const std::uint64_t edges[] = {0, 1, 0xFFFFFFFF, 0x100000000, 0x8000000000000000, 0x8000000000000001,
-                                   0xFFFFFFFF00000000, 0xFFFFFFFFFFFFFFFF, 0x80000000FFFFFFFF};
+    const std::uint64_t edges[] = {0,
+                                   1,
+                                   0xFFFFFFFF,
+                                   0x100000000,
+                                   0x8000000000000000,
+                                   0x8000000000000001,
+                                   0xFFFFFFFF00000000,
+                                   0xFFFFFFFFFFFFFFFF,
+                                   0x80000000FFFFFFFF};
     for (int i = 0; i < 300000; ++i) {
         const std::uint64_t a = i < 81 ? edges[i % 9] : random() >> (random() % 64);
         const std::uint64_t b = i < 81 ? edges[i / 9] : random() >> (random() % 64);
         const Uint128 product = mul64To128Portable(a, b);
+        ASSERT_EQ(product.low, a * b);
+        if ((b & 0x8000000000000000ULL) != 0) {
+            const QuotientRemainder back = div128By64Portable(product.high, product.low, b);
+            ASSERT_EQ(back.quotient, a);
+            ASSERT_EQ(back.remainder, 0U);
+        }
 #if defined(VELLARO_HAS_NATIVE_INT128)
         const Uint128 native = mul64To128Native(a, b);
         ASSERT_EQ(product.high, native.high);

@@ -12,6 +12,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <utility>
@@ -43,20 +44,17 @@ std::string hexBits(std::uint64_t bits) {
     return buffer;
 }
 
-// Collects mismatches and reports the first few.
+// Collects mismatches and reports the first few; the texts are only made for a mismatch.
 class MismatchLog {
 public:
     explicit MismatchLog(const char* operation) : operation_(operation) {}
 
-    void check(const std::string& operands, const std::string& software, int softwareFlags,
-               const std::string& x87, int x87Flags) {
-        if (software == x87 && softwareFlags == x87Flags) {
-            return;
-        }
-        if (++count_ <= MismatchesShown) {
-            char flags[64];
-            std::snprintf(flags, sizeof flags, " flags %02X, x87 %02X", softwareFlags, x87Flags);
-            text_ += operation_ + "(" + operands + ") = " + software + ", x87 " + x87 + flags + "\n";
+    template <typename Describe>
+    void check(bool same, Describe describe) {
+        if (!same && ++count_ <= MismatchesShown) {
+            text_ += operation_;
+            text_ += describe();
+            text_ += "\n";
         }
     }
 
@@ -70,6 +68,21 @@ private:
     std::string text_;
     int count_ = 0;
 };
+
+// Concatenates by appending (the operator+ chains trip a false -Wrestrict of g++ 12).
+std::string join(std::initializer_list<std::string> parts) {
+    std::string text;
+    for (const std::string& part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+std::string flagsText(int software, int x87) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, " flags %02X, x87 %02X", software, x87);
+    return buffer;
+}
 
 // Operands for every operation: categories of exponent and significand that reach
 // the rounding ties, the subnormal and overflow ranges of both formats, and the specials.
@@ -85,16 +98,21 @@ public:
     // at a random bit position.
     std::uint64_t significandBits() {
         switch (below(8)) {
-            case 0: return ~0ULL << below(64);
-            case 1: return random_() >> below(64);
+            case 0:
+                return ~0ULL << below(64);
+            case 1:
+                return random_() >> below(64);
             case 2: {
                 // Exactly half a unit of bit position k: bit k-1 set, nothing below.
                 const std::uint32_t k = 1 + below(63);
                 return (random_() & (~0ULL << k)) | (1ULL << (k - 1));
             }
-            case 3: return random_() & ~(~0ULL >> below(64));
-            case 4: return (1ULL << below(64)) | (1ULL << below(64));
-            default: return random_();
+            case 3:
+                return random_() & ~(~0ULL >> below(64));
+            case 4:
+                return (1ULL << below(64)) | (1ULL << below(64));
+            default:
+                return random_();
         }
     }
 
@@ -112,11 +130,16 @@ public:
     Extended special() {
         const bool sign = coin();
         switch (below(6)) {
-            case 0: return makeExtended(sign, 0, 0);
-            case 1: return makeExtended(sign, 0x7FFF, ExtendedIntegerBit);
-            case 2: return makeExtended(sign, 0x7FFF, ExtendedIntegerBit | ExtendedQuietBit | (random_() >> 2));
-            case 3: return makeExtended(sign, 0x7FFF, ExtendedIntegerBit | ExtendedQuietBit | below(4));
-            case 4: return makeExtended(sign, 0x7FFF, ExtendedIntegerBit | (1 + below(3)));
+            case 0:
+                return makeExtended(sign, 0, 0);
+            case 1:
+                return makeExtended(sign, 0x7FFF, ExtendedIntegerBit);
+            case 2:
+                return makeExtended(sign, 0x7FFF, ExtendedIntegerBit | ExtendedQuietBit | (random_() >> 2));
+            case 3:
+                return makeExtended(sign, 0x7FFF, ExtendedIntegerBit | ExtendedQuietBit | below(4));
+            case 4:
+                return makeExtended(sign, 0x7FFF, ExtendedIntegerBit | (1 + below(3)));
             default: {
                 const std::uint64_t payload = random_() >> 2;
                 return makeExtended(sign, 0x7FFF, ExtendedIntegerBit | (payload == 0 ? 1 : payload));
@@ -127,14 +150,21 @@ public:
     // Any extended operand, weighted toward the edges.
     Extended any() {
         switch (below(16)) {
-            case 0: return special();
-            case 1: return finiteWithExponent(static_cast<std::int32_t>(1 + below(0x7FFE)));
-            case 2: return finiteWithExponent(0x7FFE - static_cast<std::int32_t>(below(70)));
+            case 0:
+                return special();
+            case 1:
+                return finiteWithExponent(static_cast<std::int32_t>(1 + below(0x7FFE)));
+            case 2:
+                return finiteWithExponent(0x7FFE - static_cast<std::int32_t>(below(70)));
             case 3:
-            case 4: return finiteWithExponent(static_cast<std::int32_t>(below(70)));
-            case 5: return finiteWithExponent(0x3C01 - static_cast<std::int32_t>(below(70)));
-            case 6: return finiteWithExponent(0x43FE + static_cast<std::int32_t>(below(3)));
-            default: return finiteWithExponent(ExtendedExponentBias - 70 + static_cast<std::int32_t>(below(140)));
+            case 4:
+                return finiteWithExponent(static_cast<std::int32_t>(below(70)));
+            case 5:
+                return finiteWithExponent(0x3C01 - static_cast<std::int32_t>(below(70)));
+            case 6:
+                return finiteWithExponent(0x43FE + static_cast<std::int32_t>(below(3)));
+            default:
+                return finiteWithExponent(ExtendedExponentBias - 70 + static_cast<std::int32_t>(below(140)));
         }
     }
 
@@ -174,13 +204,44 @@ public:
         const std::uint64_t sigB = ((random_() >> (64 - bitsB)) | (1ULL << (bitsB - 1)) | 1) << (64 - bitsB);
         const auto exponent = [this] {
             switch (below(4)) {
-                case 0: return static_cast<std::int32_t>(1 + below(40));
-                case 1: return 0x3FFF - static_cast<std::int32_t>(below(16300));
-                default: return ExtendedExponentBias - 20 + static_cast<std::int32_t>(below(40));
+                case 0:
+                    return static_cast<std::int32_t>(1 + below(40));
+                case 1:
+                    return 0x3FFF - static_cast<std::int32_t>(below(16300));
+                default:
+                    return ExtendedExponentBias - 20 + static_cast<std::int32_t>(below(40));
             }
         };
         return {makeExtended(coin(), static_cast<std::uint16_t>(exponent()), sigA),
                 makeExtended(coin(), static_cast<std::uint16_t>(ExtendedExponentBias - 20 + below(40)), sigB)};
+    }
+
+    // (1 - u)(1 + u) = 1 - u^2 with u = m * 2^-63 small: a product just below a power of two,
+    // within about half a unit of it, so that rounding may carry into the next binade. Placed at the
+    // smallest normal number, this separates tininess before from tininess after rounding;
+    // at the top of the range it overflows by rounding alone. (No quotient of two extended
+    // numbers comes that close below a power of two.)
+    std::pair<Extended, Extended> justBelowPowerOfTwoPair() {
+        const std::uint64_t m = 1 + (random_() >> (33 + below(31)));
+        std::int32_t exponentA = 0x3FFE;
+        std::int32_t exponentB = 1;
+        switch (below(3)) {
+            case 0:
+                exponentB = 0x7FFE - static_cast<std::int32_t>(below(2));
+                break;
+            case 1:
+                exponentB = static_cast<std::int32_t>(1 + below(0x7FFE));
+                break;
+            default:
+                break;
+        }
+        const std::int32_t shift = static_cast<std::int32_t>(below(3)) - 1;
+        if (exponentB - shift >= 1 && exponentB - shift <= 0x7FFE) {
+            exponentA += shift;
+            exponentB -= shift;
+        }
+        return {makeExtended(coin(), static_cast<std::uint16_t>(exponentA), 0 - 2 * m),
+                makeExtended(coin(), static_cast<std::uint16_t>(exponentB), ExtendedIntegerBit + m)};
     }
 
     std::pair<Extended, Extended> additionPair() {
@@ -190,14 +251,16 @@ public:
 
     std::pair<Extended, Extended> multiplicationPair(bool forDivision) {
         switch (below(8)) {
-            case 0: return scaledPair(static_cast<std::int32_t>(below(70)) - 66, forDivision);
-            case 1: return scaledPair(0x7FFE - 2 + static_cast<std::int32_t>(below(4)), forDivision);
+            case 0:
+                return scaledPair(static_cast<std::int32_t>(below(70)) - 66, forDivision);
+            case 1:
+                return scaledPair(0x7FFE - 2 + static_cast<std::int32_t>(below(4)), forDivision);
             case 2: {
                 const auto pair = shortSignificandPair();
                 if (!forDivision) {
                     return pair;
                 }
-                // Divide the exact product back by one factor for quotients near ties.
+                // The rounded product divided by one factor: quotients near a short significand.
                 FloatStatus ignored;
                 return {extMul(pair.first, pair.second, ignored), pair.second};
             }
@@ -205,7 +268,14 @@ public:
                 const Extended a = any();
                 return {a, near(a)};
             }
-            default: return {any(), any()};
+            case 4:
+                if (!forDivision) {
+                    const auto pair = justBelowPowerOfTwoPair();
+                    return coin() ? pair : std::pair{pair.second, pair.first};
+                }
+                return {any(), any()};
+            default:
+                return {any(), any()};
         }
     }
 
@@ -220,11 +290,20 @@ public:
     double anyDouble() {
         std::uint64_t raw = random_();
         switch (below(8)) {
-            case 0: raw &= 0x800FFFFFFFFFFFFF; break;                                     // subnormals, zeros
-            case 1: raw |= 0x7FF0000000000000; break;                                     // NaNs
-            case 2: raw = (raw & 0x8000000000000000) | 0x7FF0000000000000 | (raw & 3); break;  // inf, NaNs
-            case 3: raw &= 0x8000000000000000; break;                                     // zeros
-            default: break;
+            case 0:
+                raw &= 0x800FFFFFFFFFFFFF;
+                break;  // subnormals, zeros
+            case 1:
+                raw |= 0x7FF0000000000000;
+                break;  // NaNs
+            case 2:
+                raw = (raw & 0x8000000000000000) | 0x7FF0000000000000 | (raw & 3);
+                break;  // inf, NaNs
+            case 3:
+                raw &= 0x8000000000000000;
+                break;  // zeros
+            default:
+                break;
         }
         return std::bit_cast<double>(raw);
     }
@@ -246,27 +325,27 @@ struct X87Double {
 };
 
 // ST(0) = a, ST(1) = b, then "op %st(1), %st" computes ST(0) = a op b.
-#define VELLARO_X87_BINARY(function, instruction)                                                       \
-    X87Result function(Extended a, Extended b) {                                                        \
-        Extended result{};                                                                              \
-        std::uint16_t status = 0;                                                                       \
-        std::uint16_t savedControl = 0;                                                                 \
-        const std::uint16_t control = 0x037F;                                                           \
-        asm volatile(                                                                                   \
-            "fnstcw %[saved]\n\t"                                                                       \
-            "fldcw %[control]\n\t"                                                                      \
-            "fldt %[b]\n\t"                                                                             \
-            "fldt %[a]\n\t"                                                                             \
-            "fnclex\n\t" instruction                                                                    \
-            " %%st(1), %%st\n\t"                                                                        \
-            "fnstsw %[status]\n\t"                                                                      \
-            "fstpt %[result]\n\t"                                                                       \
-            "fstp %%st(0)\n\t"                                                                          \
-            "fldcw %[saved]"                                                                            \
-            : [result] "=m"(result), [status] "=m"(status), [saved] "+m"(savedControl)                  \
-            : [a] "m"(a), [b] "m"(b), [control] "m"(control)                                            \
-            : "st", "st(1)");                                                                           \
-        return X87Result{result, status & X87ExceptionFlags};                                           \
+#define VELLARO_X87_BINARY(function, instruction)                                          \
+    X87Result function(Extended a, Extended b) {                                           \
+        Extended result{};                                                                 \
+        std::uint16_t status = 0;                                                          \
+        std::uint16_t savedControl = 0;                                                    \
+        const std::uint16_t control = 0x037F;                                              \
+        asm volatile(                                                                      \
+                "fnstcw %[saved]\n\t"                                                      \
+                "fldcw %[control]\n\t"                                                     \
+                "fldt %[b]\n\t"                                                            \
+                "fldt %[a]\n\t"                                                            \
+                "fnclex\n\t" instruction                                                   \
+                " %%st(1), %%st\n\t"                                                       \
+                "fnstsw %[status]\n\t"                                                     \
+                "fstpt %[result]\n\t"                                                      \
+                "fstp %%st(0)\n\t"                                                         \
+                "fldcw %[saved]"                                                           \
+                : [result] "=m"(result), [status] "=m"(status), [saved] "+m"(savedControl) \
+                : [a] "m"(a), [b] "m"(b), [control] "m"(control)                           \
+                : "st", "st(1)");                                                          \
+        return X87Result{result, status & X87ExceptionFlags};                              \
     }
 
 VELLARO_X87_BINARY(x87Add, "fadd")
@@ -282,17 +361,17 @@ X87Result x87RoundToInt(Extended x) {
     std::uint16_t savedControl = 0;
     const std::uint16_t control = 0x037F;
     asm volatile(
-        "fnstcw %[saved]\n\t"
-        "fldcw %[control]\n\t"
-        "fldt %[x]\n\t"
-        "fnclex\n\t"
-        "frndint\n\t"
-        "fnstsw %[status]\n\t"
-        "fstpt %[result]\n\t"
-        "fldcw %[saved]"
-        : [result] "=m"(result), [status] "=m"(status), [saved] "+m"(savedControl)
-        : [x] "m"(x), [control] "m"(control)
-        : "st");
+            "fnstcw %[saved]\n\t"
+            "fldcw %[control]\n\t"
+            "fldt %[x]\n\t"
+            "fnclex\n\t"
+            "frndint\n\t"
+            "fnstsw %[status]\n\t"
+            "fstpt %[result]\n\t"
+            "fldcw %[saved]"
+            : [result] "=m"(result), [status] "=m"(status), [saved] "+m"(savedControl)
+            : [x] "m"(x), [control] "m"(control)
+            : "st");
     return X87Result{result, status & X87ExceptionFlags};
 }
 
@@ -302,16 +381,16 @@ X87Double x87ToDouble(Extended x) {
     std::uint16_t savedControl = 0;
     const std::uint16_t control = 0x037F;
     asm volatile(
-        "fnstcw %[saved]\n\t"
-        "fldcw %[control]\n\t"
-        "fldt %[x]\n\t"
-        "fnclex\n\t"
-        "fstpl %[result]\n\t"
-        "fnstsw %[status]\n\t"
-        "fldcw %[saved]"
-        : [result] "=m"(result), [status] "=m"(status), [saved] "+m"(savedControl)
-        : [x] "m"(x), [control] "m"(control)
-        : "st");
+            "fnstcw %[saved]\n\t"
+            "fldcw %[control]\n\t"
+            "fldt %[x]\n\t"
+            "fnclex\n\t"
+            "fstpl %[result]\n\t"
+            "fnstsw %[status]\n\t"
+            "fldcw %[saved]"
+            : [result] "=m"(result), [status] "=m"(status), [saved] "+m"(savedControl)
+            : [x] "m"(x), [control] "m"(control)
+            : "st");
     return X87Double{result, status & X87ExceptionFlags};
 }
 
@@ -321,16 +400,16 @@ X87Result x87FromDouble(std::uint64_t bits) {
     std::uint16_t savedControl = 0;
     const std::uint16_t control = 0x037F;
     asm volatile(
-        "fnstcw %[saved]\n\t"
-        "fldcw %[control]\n\t"
-        "fnclex\n\t"
-        "fldl %[bits]\n\t"
-        "fnstsw %[status]\n\t"
-        "fstpt %[result]\n\t"
-        "fldcw %[saved]"
-        : [result] "=m"(result), [status] "=m"(status), [saved] "+m"(savedControl)
-        : [bits] "m"(bits), [control] "m"(control)
-        : "st");
+            "fnstcw %[saved]\n\t"
+            "fldcw %[control]\n\t"
+            "fnclex\n\t"
+            "fldl %[bits]\n\t"
+            "fnstsw %[status]\n\t"
+            "fstpt %[result]\n\t"
+            "fldcw %[saved]"
+            : [result] "=m"(result), [status] "=m"(status), [saved] "+m"(savedControl)
+            : [bits] "m"(bits), [control] "m"(control)
+            : "st");
     return X87Result{result, status & X87ExceptionFlags};
 }
 
@@ -353,11 +432,16 @@ void compareBinary(const char* name, SoftwareBinary software, X87Binary x87, std
     const bool additive = software == &extAdd || software == &extSub;
     const bool division = software == &extDiv;
     for (int i = 0; i < PairsPerOperation; ++i) {
-        const auto [a, b] = additive ? generator.additionPair() : generator.multiplicationPair(division);
+        const auto operands = additive ? generator.additionPair() : generator.multiplicationPair(division);
+        const Extended a = operands.first;
+        const Extended b = operands.second;
         FloatStatus status;
         const Extended result = software(a, b, status);
         const X87Result expected = x87(a, b);
-        log.check(hex(a) + ", " + hex(b), hex(result), status.flags, hex(expected.value), expected.flags);
+        log.check(result == expected.value && status.flags == expected.flags, [&] {
+            return join({"(", hex(a), ", ", hex(b), ") = ", hex(result), ", x87 ", hex(expected.value),
+                         flagsText(status.flags, expected.flags)});
+        });
     }
 }
 #endif
@@ -400,7 +484,10 @@ TEST(ExtendedVersusX87, RoundToInt) {
         FloatStatus status;
         const Extended result = extRoundToInt(x, status);
         const X87Result expected = x87RoundToInt(x);
-        log.check(hex(x), hex(result), status.flags, hex(expected.value), expected.flags);
+        log.check(result == expected.value && status.flags == expected.flags, [&] {
+            return join({"(", hex(x), ") = ", hex(result), ", x87 ", hex(expected.value),
+                         flagsText(status.flags, expected.flags)});
+        });
     }
 #endif
 }
@@ -415,8 +502,11 @@ TEST(ExtendedVersusX87, NarrowingToDouble) {
         FloatStatus status;
         const double result = extToDouble(x, status);
         const X87Double expected = x87ToDouble(x);
-        log.check(hex(x), hexBits(std::bit_cast<std::uint64_t>(result)), status.flags, hexBits(expected.bits),
-                  expected.flags);
+        const auto bits = std::bit_cast<std::uint64_t>(result);
+        log.check(bits == expected.bits && status.flags == expected.flags, [&] {
+            return join({"(", hex(x), ") = ", hexBits(bits), ", x87 ", hexBits(expected.bits),
+                         flagsText(status.flags, expected.flags)});
+        });
     }
 #endif
 }
@@ -432,7 +522,10 @@ TEST(ExtendedVersusX87, WideningFromDouble) {
         FloatStatus status;
         const Extended result = extFromDouble(value, status);
         const X87Result expected = x87FromDouble(bits);
-        log.check(hexBits(bits), hex(result), status.flags, hex(expected.value), expected.flags);
+        log.check(result == expected.value && status.flags == expected.flags, [&] {
+            return join({"(", hexBits(bits), ") = ", hex(result), ", x87 ", hex(expected.value),
+                         flagsText(status.flags, expected.flags)});
+        });
     }
 #endif
 }
@@ -468,8 +561,10 @@ TEST(ExtendedVersusX87, PowerOfTenScaling) {
                 apply(Pow10Tab2[q - 1]);
             }
         }
-        log.check(hex(x) + ", " + std::to_string(n), hex(result), status.flags, hex(expected.value),
-                  expected.flags);
+        log.check(result == expected.value && status.flags == expected.flags, [&] {
+            return join({"(", hex(x), ", ", std::to_string(n), ") = ", hex(result), ", x87 ", hex(expected.value),
+                         flagsText(status.flags, expected.flags)});
+        });
     }
 #endif
 }
