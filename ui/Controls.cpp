@@ -1,13 +1,14 @@
 #include "Controls.h"
 
-#include <memory>
+#include <functional>
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -15,43 +16,32 @@ namespace vellaro::ui {
 
 namespace {
 
-struct EditAction {
-    const char* objectName;  // as Qt names the action in its standard menus
+// One entry of an edit menu: its text, whether it applies now, and what it does.
+struct EditEntry {
     const char* text;
+    bool enabled;
+    std::function<void()> run;
 };
 
-constexpr EditAction EditActions[] = {
-    {"edit-cut", "Cut"},
-    {"edit-copy", "Copy"},
-    {"edit-paste", "Paste"},
-    {"edit-delete", "Delete"},
-    {"select-all", "Select All"},
-};
+// Offers the five entries in this order, Select All set apart; runs the chosen one.
+void showEditMenu(QWidget* owner, const EditEntry (&entries)[5], const QPoint& globalPos) {
+    QMenu menu(owner);
+    for (const EditEntry& entry : entries) {
+        if (&entry == &entries[4]) {
+            menu.addSeparator();
+        }
+        QAction* action = menu.addAction(QString::fromLatin1(entry.text));
+        action->setEnabled(entry.enabled);
+        QObject::connect(action, &QAction::triggered, owner, entry.run);
+    }
+    menu.exec(globalPos);
+}
 
-void showEditMenu(std::unique_ptr<QMenu> menu, const QPoint& globalPos) {
-    keepEditActions(*menu);
-    menu->exec(globalPos);
+bool clipboardHasText() {
+    return !QGuiApplication::clipboard()->text().isEmpty();
 }
 
 }  // namespace
-
-void keepEditActions(QMenu& menu) {
-    const QList<QAction*> standard = menu.actions();
-    for (QAction* action : standard) {
-        menu.removeAction(action);  // still owned by the menu, which deletes it
-    }
-    for (const EditAction& wanted : EditActions) {
-        for (QAction* action : standard) {
-            if (action->objectName() == QLatin1String(wanted.objectName)) {
-                if (action->objectName() == QLatin1String("select-all")) {
-                    menu.addSeparator();
-                }
-                action->setText(QString::fromLatin1(wanted.text));
-                menu.addAction(action);
-            }
-        }
-    }
-}
 
 void LogMemo::add(const QString& line) {
     // A second cursor writes, so the user's caret keeps its place; only a caret at the
@@ -82,7 +72,16 @@ void LogMemo::add(const QString& line) {
 }
 
 void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
-    showEditMenu(std::unique_ptr<QMenu>(createStandardContextMenu(event->pos())), event->globalPos());
+    const bool selection = textCursor().hasSelection();
+    const bool writable = !isReadOnly();
+    const EditEntry entries[] = {
+        {"Cut", writable && selection, [this] { cut(); }},
+        {"Copy", selection, [this] { copy(); }},
+        {"Paste", writable && canPaste(), [this] { paste(); }},
+        {"Delete", writable && selection, [this] { textCursor().removeSelectedText(); }},
+        {"Select All", !document()->isEmpty(), [this] { selectAll(); }},
+    };
+    showEditMenu(this, entries, event->globalPos());
 }
 
 void OperandEdit::keyPressEvent(QKeyEvent* event) {
@@ -94,7 +93,16 @@ void OperandEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
-    showEditMenu(std::unique_ptr<QMenu>(createStandardContextMenu()), event->globalPos());
+    const bool selection = hasSelectedText();
+    const bool writable = !isReadOnly();
+    const EditEntry entries[] = {
+        {"Cut", writable && selection, [this] { cut(); }},
+        {"Copy", selection, [this] { copy(); }},
+        {"Paste", writable && clipboardHasText(), [this] { paste(); }},
+        {"Delete", writable && selection, [this] { del(); }},
+        {"Select All", !text().isEmpty(), [this] { selectAll(); }},
+    };
+    showEditMenu(this, entries, event->globalPos());
 }
 
 void ClickButton::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -127,16 +135,6 @@ void ClickButton::keyPressEvent(QKeyEvent* event) {
     } else {
         event->ignore();  // Qt's own handling would press on Shift+Space
     }
-}
-
-void ClickButton::keyReleaseEvent(QKeyEvent* event) {
-    // The press made the click already; Qt's release of Space would make another one
-    // when the mouse holds the button down.
-    if (event->key() == Qt::Key_Space) {
-        event->ignore();
-        return;
-    }
-    QPushButton::keyReleaseEvent(event);
 }
 
 }  // namespace vellaro::ui

@@ -6,12 +6,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-class QMenu;
-
 namespace vellaro::ui {
 
-// Cuts a standard edit menu down to "Cut", "Copy", "Paste", "Delete" and "Select All".
-void keepEditActions(QMenu& menu);
+// Context menus of the log and of the fields offer "Cut", "Copy", "Paste", "Delete" and
+// "Select All", and nothing else.
 
 // The operation log: an ordinary editable text, to which the program only appends.
 class LogMemo : public QPlainTextEdit {
@@ -49,7 +47,6 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
 };
 
 }  // namespace vellaro::ui

@@ -1,0 +1,158 @@
+// The layer between the window and the process: floating-point environment, format
+// settings from the locale, the application's identity and the error box's text.
+#include <cfenv>
+#include <csignal>
+
+#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "Platform.h"
+
+using vellaro::ui::decimalSeparatorFrom;
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decimalSeparator_data();
+    void decimalSeparator();
+    void separatorOfLocales_data();
+    void separatorOfLocales();
+    void separatorOfUsersLocale();
+
+    void floatingPointExceptionsMasked();
+    void applicationIdentity();
+
+    void errorBoxText_data();
+    void errorBoxText();
+    void errorsWaitForTheEventLoop();
+};
+
+void PlatformTest::decimalSeparator_data() {
+    QTest::addColumn<QString>("localePoint");
+    QTest::addColumn<int>("separator");
+
+    QTest::newRow("full stop") << "." << int(u'.');
+    QTest::newRow("comma") << "," << int(u',');
+    QTest::newRow("arabic decimal separator") << QString(QChar(0x066B)) << 0x066B;
+    QTest::newRow("empty") << "" << int(u'.');
+    QTest::newRow("two code units") << ",," << int(u'.');
+    QTest::newRow("surrogate pair") << QString::fromUcs4(U"\U0001D7CE") << int(u'.');
+}
+
+void PlatformTest::decimalSeparator() {
+    QFETCH(QString, localePoint);
+    QFETCH(int, separator);
+    QCOMPARE(int(decimalSeparatorFrom(localePoint)), separator);
+}
+
+void PlatformTest::separatorOfLocales_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("separator");
+
+    QTest::newRow("C") << QLocale::c() << int(u'.');
+    QTest::newRow("en_US") << QLocale(QStringLiteral("en_US")) << int(u'.');
+    QTest::newRow("de_DE") << QLocale(QStringLiteral("de_DE")) << int(u',');
+    QTest::newRow("ru_RU") << QLocale(QStringLiteral("ru_RU")) << int(u',');
+    QTest::newRow("ar_EG") << QLocale(QStringLiteral("ar_EG")) << 0x066B;
+}
+
+void PlatformTest::separatorOfLocales() {
+    QFETCH(QLocale, locale);
+    QFETCH(int, separator);
+    QCOMPARE(int(vellaro::ui::formatSettingsFor(locale).DecimalSeparator), separator);
+}
+
+void PlatformTest::separatorOfUsersLocale() {
+    // ctest runs this suite once in a full-stop and once in a comma locale (LC_ALL).
+    const QString expected = qEnvironmentVariable("VELLARO_EXPECTED_DECIMAL_SEPARATOR", QStringLiteral("."));
+    QCOMPARE(expected.size(), 1);
+    QCOMPARE(int(vellaro::ui::systemFormatSettings().DecimalSeparator), int(expected.front().unicode()));
+}
+
+void PlatformTest::floatingPointExceptionsMasked() {
+#if defined(__GLIBC__) && defined(FE_DIVBYZERO)
+    // Unmask the traps a run time may start with; masking must undo it, or this test
+    // dies of SIGFPE.
+    feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+#endif
+    std::feraiseexcept(FE_INEXACT);
+    QVERIFY(vellaro::ui::maskFloatingPointExceptions());
+    QCOMPARE(std::fetestexcept(FE_ALL_EXCEPT), 0);
+#if defined(__GLIBC__)
+    QCOMPARE(fegetexcept(), 0);
+#endif
+
+    volatile double zero = 0.0;
+    volatile double huge = 1e308;
+    const double quotient = 1.0 / zero;
+    const double product = huge * huge;
+    const double invalid = zero / zero;
+    QVERIFY(quotient > 1e308 && product > 1e308);
+    QVERIFY(invalid != invalid);
+    QCOMPARE(std::fegetround(), FE_TONEAREST);
+}
+
+void PlatformTest::applicationIdentity() {
+    vellaro::ui::describeApplication();
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vellaro"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.vellaro.Vellaro"));
+}
+
+void PlatformTest::errorBoxText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("letter") << "'abc' is not a valid floating point value"
+                            << "'abc' is not a valid floating point value.";
+    QTest::newRow("digit") << "x9" << "x9.";
+    QTest::newRow("slash, just above the full stop") << "x/" << "x/.";
+    QTest::newRow("colon") << "x:" << "x:.";
+    QTest::newRow("cyrillic") << "ошибка" << "ошибка.";
+    QTest::newRow("full stop") << "x." << "x.";
+    QTest::newRow("blank") << "x " << "x ";
+    QTest::newRow("exclamation mark") << "x!" << "x!";
+    QTest::newRow("apostrophe") << "'x'" << "'x'";
+    QTest::newRow("parenthesis") << "(x)" << "(x)";
+    QTest::newRow("comma") << "x," << "x,";
+    QTest::newRow("hyphen, just below the full stop") << "x-" << "x-";
+    QTest::newRow("empty") << "" << "";
+}
+
+void PlatformTest::errorBoxText() {
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(vellaro::ui::errorBoxText(message), text);
+}
+
+void PlatformTest::errorsWaitForTheEventLoop() {
+    QStringList shown;
+    int mostBoxesAtOnce = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        int visible = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            visible += qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible() ? 1 : 0;
+        }
+        mostBoxesAtOnce = std::max(mostBoxesAtOnce, visible);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            box->accept();
+        }
+    });
+    closer.start(5);
+
+    vellaro::ui::reportError(vellaro::EConvertError(u"first"));
+    vellaro::ui::reportError(vellaro::EConvertError(u"second."));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);  // not inside the caller
+    QTRY_COMPARE(shown.size(), 2);
+    QCOMPARE(shown, (QStringList{"first.", "second."}));
+    QCOMPARE(mostBoxesAtOnce, 1);
+}
+
+QTEST_MAIN(PlatformTest)
+#include "tst_platform.moc"
