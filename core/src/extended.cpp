@@ -21,6 +21,19 @@
 
 #include "extended_uint128.h"
 
+// The rare cases stay out of line, so that the common path needs few registers; the steps
+// of the common path go inline.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELLARO_COLD __attribute__((noinline, cold))
+#define VELLARO_HOT inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define VELLARO_COLD __declspec(noinline)
+#define VELLARO_HOT __forceinline
+#else
+#define VELLARO_COLD
+#define VELLARO_HOT inline
+#endif
+
 namespace vellaro {
 namespace {
 
@@ -42,7 +55,6 @@ constexpr std::uint64_t DoubleInfinityBits = static_cast<std::uint64_t>(DoubleMa
 // The extended significand keeps 11 bits more than the double's 53.
 constexpr int NarrowingShift = 64 - (DoubleFractionBits + 1);
 constexpr std::uint64_t NarrowingRoundMask = (1ULL << NarrowingShift) - 1;
-constexpr std::uint64_t NarrowingHalf = 1ULL << (NarrowingShift - 1);
 constexpr std::int32_t ExponentRebias = Bias - DoubleBias;
 
 struct SigExtra {
@@ -73,9 +85,27 @@ constexpr bool isSignallingNaN(Extended x) noexcept {
     return x.isNaN() && (x.significand & ExtendedQuietBit) == 0;
 }
 
-// Round to nearest, ties to even, of sig with the bits below it in extra.
-constexpr bool roundsUp(std::uint64_t sig, std::uint64_t extra) noexcept {
-    return (extra > Half) || (extra == Half && (sig & 1) != 0);
+// 1 when sig, with the bits below it in extra, rounds up (nearest, ties to even), else 0.
+// Branch-free: random operands round up half the time.
+constexpr std::uint64_t roundingIncrement(std::uint64_t sig, std::uint64_t extra) noexcept {
+    return (extra >> 63) & (static_cast<std::uint64_t>((extra << 1) != 0) | sig);
+}
+
+// Writes the flag only when it is not raised yet: a chain of inexact operations then only
+// reads the status, instead of waiting on the store of the operation before.
+constexpr void raiseInexact(FloatStatus& status, bool inexact) noexcept {
+    if (inexact && !status.raised(FlagInexact)) {
+        status.raise(FlagInexact);
+    }
+}
+
+// 1 when the low shift bits of sig round its upper bits up (nearest, ties to even), else 0.
+// Precondition: 1 <= shift <= 63.
+constexpr std::uint64_t roundingIncrementBelow(std::uint64_t sig, int shift) noexcept {
+    const std::uint64_t roundBits = sig & ((1ULL << shift) - 1);
+    const std::uint64_t lastBit = (sig >> shift) & 1;
+    // Below 2^shift + 2^(shift - 1): cannot wrap.
+    return (roundBits + (1ULL << (shift - 1)) - 1 + lastBit) >> shift;
 }
 
 // Shifts sig:extra right by count bits; whatever leaves the extra word is kept as a sticky 1.
@@ -120,8 +150,8 @@ constexpr std::uint64_t shiftRightJam64(std::uint64_t value, std::uint32_t count
 
 // The rare cases of roundPack: a result near or beyond the overflow threshold, or below
 // the normal range.
-Extended roundPackOutOfRange(bool sign, std::int32_t exponent, std::uint64_t sig, std::uint64_t extra,
-                             FloatStatus& status) noexcept {
+VELLARO_COLD Extended roundPackOutOfRange(bool sign, std::int32_t exponent, std::uint64_t sig, std::uint64_t extra,
+                                          FloatStatus& status) noexcept {
     if (exponent <= 0) {
         // Tiny unless rounding to 64 bits with an unbounded exponent reaches 2^-16382.
         const bool tiny = exponent < 0 || sig != AllOnes || extra < Half;
@@ -129,7 +159,7 @@ Extended roundPackOutOfRange(bool sign, std::int32_t exponent, std::uint64_t sig
         if (denormal.extra != 0) {
             status.raise(tiny ? FlagUnderflow | FlagInexact : FlagInexact);
         }
-        const std::uint64_t rounded = denormal.sig + static_cast<std::uint64_t>(roundsUp(denormal.sig, denormal.extra));
+        const std::uint64_t rounded = denormal.sig + roundingIncrement(denormal.sig, denormal.extra);
         // A carry into the integer bit gives the smallest normal number.
         return pack(sign, (rounded & ExtendedIntegerBit) != 0 ? 1 : 0, rounded);
     }
@@ -137,7 +167,7 @@ Extended roundPackOutOfRange(bool sign, std::int32_t exponent, std::uint64_t sig
         if (extra != 0) {
             status.raise(FlagInexact);
         }
-        const std::uint64_t rounded = sig + static_cast<std::uint64_t>(roundsUp(sig, extra));
+        const std::uint64_t rounded = sig + roundingIncrement(sig, extra);
         if (rounded != 0) {
             return pack(sign, exponent, rounded);
         }
@@ -153,14 +183,12 @@ Extended roundPackOutOfRange(bool sign, std::int32_t exponent, std::uint64_t sig
 // Rounds the value (sig + extra / 2^64) * 2^(exponent - Bias - 63) once to 64 bits and packs it.
 // Precondition: sig has its integer bit set. The exponent may lie outside the format's range:
 // overflow gives an infinity, a tiny value becomes a subnormal or a zero.
-inline Extended roundPack(bool sign, std::int32_t exponent, std::uint64_t sig, std::uint64_t extra,
+VELLARO_HOT Extended roundPack(bool sign, std::int32_t exponent, std::uint64_t sig, std::uint64_t extra,
                           FloatStatus& status) noexcept {
     // 1 <= exponent <= MaxExponent - 2: a carry out of the significand cannot overflow.
     if (static_cast<std::uint32_t>(exponent - 1) < static_cast<std::uint32_t>(MaxExponent - 2)) [[likely]] {
-        if (extra != 0) {
-            status.raise(FlagInexact);
-        }
-        std::uint64_t rounded = sig + static_cast<std::uint64_t>(roundsUp(sig, extra));
+        raiseInexact(status, extra != 0);
+        std::uint64_t rounded = sig + roundingIncrement(sig, extra);
         if (rounded == 0) [[unlikely]] {
             rounded = ExtendedIntegerBit;
             ++exponent;
@@ -204,7 +232,7 @@ constexpr Normalized normalize(Extended x) noexcept {
 }
 
 // The NaN result of an operation with at least one NaN operand.
-Extended propagateNaN(Extended a, Extended b, FloatStatus& status) noexcept {
+VELLARO_COLD Extended propagateNaN(Extended a, Extended b, FloatStatus& status) noexcept {
     const bool signallingA = isSignallingNaN(a);
     const bool signallingB = isSignallingNaN(b);
     if (signallingA || signallingB) {
@@ -232,7 +260,7 @@ Extended invalidOperation(FloatStatus& status) noexcept {
 // |a| + |b| with the given sign.
 // Precondition: both exponents >= 1; a significand lacks its integer bit only with exponent 1
 // (a subnormal or a zero taken at the smallest normal exponent).
-Extended addMagnitudes(bool sign, std::int32_t exponentA, std::uint64_t sigA, std::int32_t exponentB,
+VELLARO_HOT Extended addMagnitudes(bool sign, std::int32_t exponentA, std::uint64_t sigA, std::int32_t exponentB,
                        std::uint64_t sigB, FloatStatus& status) noexcept {
     if (exponentA < exponentB) {
         std::swap(exponentA, exponentB);
@@ -283,7 +311,7 @@ Extended subMagnitudes(bool signA, std::int32_t exponentA, std::uint64_t sigA, s
 }
 
 // a + b, or a - b when subtract is set, for operands that are not both normal and finite.
-Extended addSubSpecial(Extended a, Extended b, bool subtract, FloatStatus& status) noexcept {
+VELLARO_COLD Extended addSubSpecial(Extended a, Extended b, bool subtract, FloatStatus& status) noexcept {
     if (a.isNaN() || b.isNaN()) {
         return propagateNaN(a, b, status);
     }
@@ -325,7 +353,7 @@ Extended addSub(Extended a, Extended b, bool subtract, FloatStatus& status) noex
 }
 
 // Precondition: both significands have the integer bit set (exponents may be below 1).
-inline Extended mulSignificands(bool sign, std::int32_t exponentA, std::uint64_t sigA, std::int32_t exponentB,
+VELLARO_HOT Extended mulSignificands(bool sign, std::int32_t exponentA, std::uint64_t sigA, std::int32_t exponentB,
                                 std::uint64_t sigB, FloatStatus& status) noexcept {
     const detail::Uint128 product = mul64To128(sigA, sigB);
     // The product lies in [2^126, 2^128); move a clear bit 127 out of the way.
@@ -335,7 +363,7 @@ inline Extended mulSignificands(bool sign, std::int32_t exponentA, std::uint64_t
     return roundPack(sign, exponentA + exponentB - Bias + 1 - static_cast<std::int32_t>(belowTop), sig, extra, status);
 }
 
-Extended mulSpecial(Extended a, Extended b, FloatStatus& status) noexcept {
+VELLARO_COLD Extended mulSpecial(Extended a, Extended b, FloatStatus& status) noexcept {
     if (a.isNaN() || b.isNaN()) {
         return propagateNaN(a, b, status);
     }
@@ -383,7 +411,7 @@ inline Extended divSignificands(bool sign, std::int32_t exponentA, std::uint64_t
     return roundPack(sign, exponent, division.quotient, extra, status);
 }
 
-Extended divSpecial(Extended a, Extended b, FloatStatus& status) noexcept {
+VELLARO_COLD Extended divSpecial(Extended a, Extended b, FloatStatus& status) noexcept {
     if (a.isNaN() || b.isNaN()) {
         return propagateNaN(a, b, status);
     }
@@ -425,8 +453,16 @@ double doubleFromBits(std::uint64_t bits) noexcept {
     return std::bit_cast<double>(bits);
 }
 
+// The bits of a finite double from sig, rounded to 53 bits, at the biased double exponent
+// (>= 1). The integer bit adds the 1 back to the exponent field, and a carry out of the
+// significand one more, up to the infinity encoding.
+constexpr std::uint64_t roundToNormalDoubleBits(std::int32_t exponent, std::uint64_t sig) noexcept {
+    const std::uint64_t rounded = (sig >> NarrowingShift) + roundingIncrementBelow(sig, NarrowingShift);
+    return (static_cast<std::uint64_t>(exponent - 1) << DoubleFractionBits) + rounded;
+}
+
 // extToDouble for NaNs, infinities, zeros and values near or beyond the double's range.
-double narrowOutOfRange(Extended x, FloatStatus& status) noexcept {
+VELLARO_COLD double narrowOutOfRange(Extended x, FloatStatus& status) noexcept {
     const std::uint64_t signBit = x.sign() ? DoubleSignBit : 0;
     if (x.biasedExponent() == MaxExponent) {
         if (!x.isNaN()) {
@@ -448,25 +484,17 @@ double narrowOutOfRange(Extended x, FloatStatus& status) noexcept {
         // Tiny unless rounding to 53 bits with an unbounded exponent reaches 2^-1022.
         const bool tiny = exponent < 0 || x.significand < (AllOnes << (NarrowingShift - 1));
         const std::uint64_t shifted = shiftRightJam64(x.significand, static_cast<std::uint32_t>(1 - exponent));
-        const std::uint64_t roundBits = shifted & NarrowingRoundMask;
-        if (roundBits != 0) {
+        if ((shifted & NarrowingRoundMask) != 0) {
             status.raise(tiny ? FlagUnderflow | FlagInexact : FlagInexact);
         }
-        std::uint64_t fraction = shifted >> NarrowingShift;
-        fraction += static_cast<std::uint64_t>(roundBits > NarrowingHalf ||
-                                               (roundBits == NarrowingHalf && (fraction & 1) != 0));
         // A carry into bit 52 yields the smallest normal double, as the encoding wants.
-        return doubleFromBits(signBit | fraction);
+        return doubleFromBits(signBit |
+                              ((shifted >> NarrowingShift) + roundingIncrementBelow(shifted, NarrowingShift)));
     }
     if (exponent < static_cast<std::int32_t>(DoubleMaxExponent)) {
-        const std::uint64_t roundBits = x.significand & NarrowingRoundMask;
-        if (roundBits != 0) {
-            status.raise(FlagInexact);
-        }
-        std::uint64_t sig = x.significand >> NarrowingShift;
-        sig += static_cast<std::uint64_t>(roundBits > NarrowingHalf || (roundBits == NarrowingHalf && (sig & 1) != 0));
-        const std::uint64_t bits = (static_cast<std::uint64_t>(exponent - 1) << DoubleFractionBits) + sig;
+        const std::uint64_t bits = roundToNormalDoubleBits(exponent, x.significand);
         if (bits < DoubleInfinityBits) {
+            raiseInexact(status, (x.significand & NarrowingRoundMask) != 0);
             return doubleFromBits(signBit | bits);
         }
     }
@@ -554,16 +582,9 @@ double extToDouble(Extended x, FloatStatus& status) noexcept {
     const std::int32_t exponent = x.biasedExponent() - ExponentRebias;
     // A normal double whose rounding cannot carry into the infinity exponent.
     if (static_cast<std::uint32_t>(exponent - 1) < DoubleMaxExponent - 2) [[likely]] {
-        const std::uint64_t roundBits = x.significand & NarrowingRoundMask;
-        if (roundBits != 0) {
-            status.raise(FlagInexact);
-        }
-        std::uint64_t sig = x.significand >> NarrowingShift;
-        sig += static_cast<std::uint64_t>(roundBits > NarrowingHalf || (roundBits == NarrowingHalf && (sig & 1) != 0));
-        // sig still carries the integer bit, which adds the 1 back to the exponent field
-        // (and a carry out of the significand adds one more).
+        raiseInexact(status, (x.significand & NarrowingRoundMask) != 0);
         const std::uint64_t signBit = x.sign() ? DoubleSignBit : 0;
-        return doubleFromBits(signBit | ((static_cast<std::uint64_t>(exponent - 1) << DoubleFractionBits) + sig));
+        return doubleFromBits(signBit | roundToNormalDoubleBits(exponent, x.significand));
     }
     return narrowOutOfRange(x, status);
 }
@@ -592,20 +613,12 @@ Extended extRoundToInt(Extended x, FloatStatus& status) noexcept {
         return signedZero(x.sign());
     }
     const int fractionBits = Bias + 63 - exponent;  // 1 ... 63
-    const std::uint64_t unit = 1ULL << fractionBits;
-    const std::uint64_t fractionMask = unit - 1;
-    const std::uint64_t fraction = x.significand & fractionMask;
-    if (fraction == 0) {
-        return x;
-    }
-    status.raise(FlagInexact);
-    const std::uint64_t half = unit >> 1;
-    std::uint64_t rounded = x.significand & ~fractionMask;
-    if (fraction > half || (fraction == half && (x.significand & unit) != 0)) {
-        rounded += unit;
-        if (rounded == 0) {
-            return pack(x.sign(), exponent + 1, ExtendedIntegerBit);
-        }
+    raiseInexact(status, (x.significand & ((1ULL << fractionBits) - 1)) != 0);
+    const std::uint64_t integer = (x.significand >> fractionBits) + roundingIncrementBelow(x.significand, fractionBits);
+    const std::uint64_t rounded = integer << fractionBits;
+    if (rounded == 0) [[unlikely]] {
+        // The carry reached 2^64 in significand terms: the next power of two.
+        return pack(x.sign(), exponent + 1, ExtendedIntegerBit);
     }
     return pack(x.sign(), exponent, rounded);
 }

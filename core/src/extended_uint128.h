@@ -40,8 +40,7 @@ constexpr Uint128 mul64To128Portable(std::uint64_t a, std::uint64_t b) noexcept 
 // (high:low) / divisor with its remainder: schoolbook long division in base 2^32,
 // each quotient digit estimated from the divisor's top digit and corrected at most twice.
 // Precondition: divisor >= 2^63 (normalized) and high < divisor, so the quotient fits 64 bits.
-constexpr QuotientRemainder div128By64Portable(std::uint64_t high, std::uint64_t low,
-                                               std::uint64_t divisor) noexcept {
+constexpr QuotientRemainder div128By64Portable(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) noexcept {
     constexpr std::uint64_t Base = 1ULL << 32;
     const std::uint64_t divisorHigh = divisor >> 32;  // >= 2^31
     const std::uint64_t divisorLow = divisor & Low32Mask;
@@ -81,22 +80,33 @@ constexpr Uint128 mul64To128Native(std::uint64_t a, std::uint64_t b) noexcept {
     return Uint128{static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
 }
 
-// Same contract as div128By64Portable.
-constexpr QuotientRemainder div128By64Native(std::uint64_t high, std::uint64_t low,
-                                             std::uint64_t divisor) noexcept {
+// Same contract as div128By64Portable. On x86-64 a single DIV instruction (the library's
+// 128-bit division takes twice as long); the precondition keeps it from faulting.
+inline QuotientRemainder div128By64Native(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) noexcept {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    std::uint64_t quotient = low;
+    std::uint64_t remainder = high;
+    asm("divq %[divisor]" : "+a"(quotient), "+d"(remainder) : [divisor] "rm"(divisor) : "cc");
+    return QuotientRemainder{quotient, remainder};
+#else
     const NativeUint128 dividend = (static_cast<NativeUint128>(high) << 64) | low;
     return QuotientRemainder{static_cast<std::uint64_t>(dividend / divisor),
                              static_cast<std::uint64_t>(dividend % divisor)};
+#endif
 }
 
-constexpr Uint128 mul64To128(std::uint64_t a, std::uint64_t b) noexcept { return mul64To128Native(a, b); }
-constexpr QuotientRemainder div128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) noexcept {
+constexpr Uint128 mul64To128(std::uint64_t a, std::uint64_t b) noexcept {
+    return mul64To128Native(a, b);
+}
+inline QuotientRemainder div128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) noexcept {
     return div128By64Native(high, low, divisor);
 }
 
 #else
 
-constexpr Uint128 mul64To128(std::uint64_t a, std::uint64_t b) noexcept { return mul64To128Portable(a, b); }
+constexpr Uint128 mul64To128(std::uint64_t a, std::uint64_t b) noexcept {
+    return mul64To128Portable(a, b);
+}
 constexpr QuotientRemainder div128By64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) noexcept {
     return div128By64Portable(high, low, divisor);
 }
