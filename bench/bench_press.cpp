@@ -1,0 +1,191 @@
+// What one press of the + button costs in the real window (Qt's offscreen platform):
+// on an empty log against a log of a million lines, and with operand fields of growing
+// length. A press is the button's click, the handler's reading and arithmetic, the
+// appended line and the repaint that follows it.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringView>
+#include <QTextDocument>
+
+#include "Platform.h"
+#include "Unit6.h"
+#include "vellaro/exceptions.h"
+#include "vellaro/operations.h"
+
+namespace {
+
+constexpr int MillionLines = 1'000'000;
+
+// The window as the program shows it, with handles on the controls a press touches.
+class PressedWindow {
+public:
+    PressedWindow()
+        : memo(child<QPlainTextEdit>("Memo1")),
+          edit1(child<QLineEdit>("Edit1")),
+          edit2(child<QLineEdit>("Edit2")),
+          button1(child<QPushButton>("Button1")) {
+        form.show();
+        QApplication::processEvents();
+    }
+
+    void setOperands(const QString& a, const QString& b) {
+        // A plain QLineEdit cuts its text at 32767 characters; the long fields need room.
+        for (QLineEdit* edit : {edit1, edit2}) {
+            edit->setMaxLength(std::max(edit->maxLength(), static_cast<int>(std::max(a.size(), b.size()))));
+        }
+        edit1->setText(a);
+        edit2->setText(b);
+    }
+
+    // One press, and everything it leaves queued (the repaint) done.
+    void press() {
+        button1->click();
+        QApplication::processEvents();
+    }
+
+    QPlainTextEdit& log() { return *memo; }
+    const QLineEdit& field1() const { return *edit1; }
+
+private:
+    template <typename Widget>
+    Widget* child(const char* name) {
+        auto* widget = form.findChild<Widget*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            std::abort();  // the window's layout changed under the benchmark
+        }
+        return widget;
+    }
+
+    vellaro::TFormatSettings settings;
+    TForm4 form{settings};
+    QPlainTextEdit* memo;
+    QLineEdit* edit1;
+    QLineEdit* edit2;
+    QPushButton* button1;
+};
+
+// A log of `lines` lines such as the program writes.
+QString logOf(int lines) {
+    const QString line = QStringLiteral("123.456+789.012=912.468\n");
+    QString text;
+    text.reserve(line.size() * lines);
+    for (int i = 0; i < lines; ++i) {
+        text += line;
+    }
+    text.chop(1);
+    return text;
+}
+
+// "000…01": a text of `length` characters that reads as 1. Leading zeros never overflow
+// the reading, so any length reads.
+QString longOne(std::int64_t length) {
+    QString text(static_cast<qsizetype>(length), QLatin1Char('0'));
+    text.back() = QLatin1Char('1');
+    return text;
+}
+
+void BM_PressOnEmptyLog(benchmark::State& state) {
+    PressedWindow window;
+    window.setOperands(QStringLiteral("123.456"), QStringLiteral("789.012"));
+    for (auto _ : state) {
+        window.press();
+        state.PauseTiming();
+        window.log().clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PressOnEmptyLog)->Unit(benchmark::kMicrosecond);
+
+// A log of state.range(0) lines before the first press; each press adds one more, a
+// fixed two thousand in all, so the million-line log is built only once. A hundred lines
+// already overflow the view: the pair tells the cost of the log's length from that of
+// its scroll bar.
+void BM_PressOnLongLog(benchmark::State& state) {
+    PressedWindow window;
+    window.log().setPlainText(logOf(static_cast<int>(state.range(0))));
+    QApplication::processEvents();
+    window.setOperands(QStringLiteral("123.456"), QStringLiteral("789.012"));
+    for (auto _ : state) {
+        window.press();
+    }
+    state.counters["lines"] = window.log().document()->blockCount();
+}
+BENCHMARK(BM_PressOnLongLog)
+    ->Arg(100)
+    ->Arg(MillionLines)
+    ->Iterations(2'000)
+    ->Unit(benchmark::kMicrosecond);
+
+// Edit1 holds `length` characters that read as 1; Edit2 holds 2.
+void BM_PressWithLongField(benchmark::State& state) {
+    PressedWindow window;
+    window.setOperands(longOne(state.range(0)), QStringLiteral("2"));
+    if (window.field1().text().size() != state.range(0)) {
+        state.SkipWithError("Edit1 does not hold the whole text");
+        return;
+    }
+    for (auto _ : state) {
+        window.press();
+        state.PauseTiming();
+        window.log().clear();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PressWithLongField)
+    ->RangeMultiplier(10)
+    ->Range(1'000, 1'000'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+// The error path of a long field, without the error box: `length` nines overflow the
+// reading once past the extended range, and the error quotes the whole text.
+void BM_ReadLongFieldError(benchmark::State& state) {
+    const QString text(static_cast<qsizetype>(state.range(0)), QLatin1Char('9'));
+    const vellaro::TFormatSettings settings;
+    const std::u16string_view view(QStringView(text).utf16(), static_cast<std::size_t>(text.size()));
+    for (auto _ : state) {
+        try {
+            benchmark::DoNotOptimize(vellaro::readOperand(view, settings));
+            state.SkipWithError("a text of nines past the extended range was read");
+            return;
+        } catch (const vellaro::EConvertError& error) {
+            benchmark::DoNotOptimize(error.Message().size());
+        }
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadLongFieldError)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    vellaro::ui::maskFloatingPointExceptions();
+    QApplication application(argc, argv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
