@@ -21,54 +21,64 @@ constexpr char16_t Blank = u' ';
 // The exponent digits stop right after the one that brings the value to this or more.
 constexpr std::int32_t ExponentValueCutoff = 500;
 
-// An integer below 2^64 as the exact extended value.
-constexpr Extended exactInteger(std::uint64_t value) noexcept {
-    if (value == 0) {
-        return ExtendedPositiveZero;
-    }
-    const int leadingZeros = std::countl_zero(value);
-    return makeExtended(false, static_cast<std::uint16_t>(ExtendedExponentBias + 63 - leadingZeros),
-                        value << leadingZeros);
-}
+using detail::exactExtended;
 
-constexpr Extended Ten = exactInteger(10);
+constexpr Extended Ten = exactExtended(10);
 constexpr std::array<Extended, 10> DigitValues = {
-    exactInteger(0), exactInteger(1), exactInteger(2), exactInteger(3), exactInteger(4),
-    exactInteger(5), exactInteger(6), exactInteger(7), exactInteger(8), exactInteger(9),
+    exactExtended(0), exactExtended(1), exactExtended(2), exactExtended(3), exactExtended(4),
+    exactExtended(5), exactExtended(6), exactExtended(7), exactExtended(8), exactExtended(9),
 };
 
-constexpr bool isDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
-constexpr unsigned digitValue(char16_t c) noexcept { return static_cast<unsigned>(c - u'0'); }
+// The value of an ASCII digit; 10 or more for any other code unit.
+constexpr unsigned digitValue(char16_t c) noexcept { return static_cast<unsigned>(c) - unsigned{u'0'}; }
 
-// The text up to its end or its first U+0000, whichever comes first; the end of
-// this view is the end marker, which equals no code unit, not even a U+0000 separator.
-std::u16string_view untilEndMarker(std::u16string_view text) noexcept {
-    const auto terminator = std::find(text.begin(), text.end(), u'\0');
-    return text.substr(0, static_cast<std::size_t>(terminator - text.begin()));
-}
+// A text ends at its end or at its first U+0000, whichever comes first. The scanner
+// shows U+0000 at both; no code unit compared with it is U+0000, so nothing is ever
+// read beyond that point, not even with a U+0000 separator.
+constexpr char16_t EndMarker = u'\0';
 
 class Scanner {
 public:
     explicit Scanner(std::u16string_view text) noexcept : next_(text.data()), end_(text.data() + text.size()) {}
 
-    bool at(char16_t c) const noexcept { return next_ != end_ && *next_ == c; }
-    bool atDigit() const noexcept { return next_ != end_ && isDigit(*next_); }
-    bool atEnd() const noexcept { return next_ == end_; }
-    char16_t take() noexcept { return *next_++; }
+    char16_t peek() const noexcept { return next_ != end_ ? *next_ : EndMarker; }
+    // Precondition: c is not the end marker.
+    bool at(char16_t c) const noexcept { return peek() == c; }
+    bool atEnd() const noexcept { return peek() == EndMarker; }
+    void skip() noexcept { ++next_; }
     const char16_t* position() const noexcept { return next_; }
 
     void skipBlanks() noexcept {
         while (at(Blank)) {
-            ++next_;
+            skip();
         }
     }
 
     // Optional "+" or "-"; true for "-".
     bool takeSign() noexcept {
-        if (at(u'+') || at(u'-')) {
-            return take() == u'-';
+        const char16_t c = peek();
+        if (c == u'+' || c == u'-') {
+            skip();
         }
-        return false;
+        return c == u'-';
+    }
+
+    // Mantissa digits into the accumulator; the count of digits read.
+    std::uint64_t readDigits(detail::DigitAccumulator& accumulator) noexcept {
+        const char16_t* const first = next_;
+        next_ = accumulator.read(next_, end_);
+        return static_cast<std::uint64_t>(next_ - first);
+    }
+
+    // The signed exponent after "E" or "e", up to the digit that brings its value to
+    // the cut-off or beyond; no digit at all gives 0.
+    std::int32_t readExponent() noexcept {
+        const bool negative = takeSign();
+        std::int32_t value = 0;
+        for (unsigned digit = 0; value < ExponentValueCutoff && (digit = digitValue(peek())) <= 9; skip()) {
+            value = value * 10 + static_cast<std::int32_t>(digit);
+        }
+        return negative ? -value : value;
     }
 
 private:
@@ -76,27 +86,10 @@ private:
     const char16_t* end_;
 };
 
-// Mantissa digits into the accumulator; the count of digits read. Stops early,
-// with overflowed() set, once the accumulator leaves the extended range.
-std::uint64_t readDigits(Scanner& scanner, detail::DigitAccumulator& accumulator) noexcept {
-    std::uint64_t count = 0;
-    while (scanner.atDigit() && !accumulator.overflowed()) {
-        accumulator.push(digitValue(scanner.take()));
-        ++count;
-    }
-    return count;
-}
-
-// The signed exponent after "E" or "e"; no digit at all gives 0.
-std::int32_t readExponent(Scanner& scanner) noexcept {
-    const bool negative = scanner.takeSign();
-    std::int32_t value = 0;
-    while (scanner.atDigit() && value < ExponentValueCutoff) {
-        value = value * 10 + static_cast<std::int32_t>(digitValue(scanner.take()));
-    }
-    return negative ? -value : value;
-}
-
+// Kept out of line so that the successful reading does not pay for building the message.
+#if defined(__GNUC__)
+[[gnu::cold, gnu::noinline]]
+#endif
 [[noreturn]] void throwNotAFloat(std::u16string_view text) {
     static constexpr std::u16string_view Tail = u"' is not a valid floating point value";
     std::u16string message;
@@ -125,6 +118,27 @@ struct DecimalForm {
     int exponent;  // E: the value is 0.d1 ... dk x 10^E
 };
 
+constexpr std::array<char16_t, 200> makeDigitPairs() noexcept {
+    std::array<char16_t, 200> pairs{};
+    for (unsigned i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char16_t>(u'0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char16_t>(u'0' + i % 10);
+    }
+    return pairs;
+}
+// "00", "01", ..., "99": two digits per division keeps the chain of divisions short.
+constexpr std::array<char16_t, 200> DigitPairs = makeDigitPairs();
+
+// The four decimal digits of value < 10^4, into out[0..3].
+void putFourDigits(std::uint32_t value, char16_t* out) noexcept {
+    const std::uint32_t high = value / 100;
+    const std::uint32_t low = value % 100;
+    out[0] = DigitPairs[2 * high];
+    out[1] = DigitPairs[2 * high + 1];
+    out[2] = DigitPairs[2 * low];
+    out[3] = DigitPairs[2 * low + 1];
+}
+
 // Rounds N (18 digits) to 15 by its 16th digit alone, half away from zero, and drops
 // the trailing zeros.
 DecimalForm fifteenDigits(detail::EighteenDigits rounded) noexcept {
@@ -137,95 +151,85 @@ DecimalForm fifteenDigits(detail::EighteenDigits rounded) noexcept {
             ++exponent;
         }
     }
+    // 10^14 <= leading < 10^15: 15 digits as 3 + 4 + 4 + 4.
+    DecimalForm form;
+    std::array<char16_t, 16> all;
+    const auto top = static_cast<std::uint32_t>(leading / 100'000'000);      // 7 digits
+    const auto bottom = static_cast<std::uint32_t>(leading % 100'000'000);   // 8 digits
+    putFourDigits(top / 10'000, all.data());  // "0ddd": its first digit is 0
+    putFourDigits(top % 10'000, all.data() + 4);
+    putFourDigits(bottom / 10'000, all.data() + 8);
+    putFourDigits(bottom % 10'000, all.data() + 12);
     int count = SignificantDigits;
-    while (leading % 10 == 0) {
-        leading /= 10;
+    while (all[static_cast<std::size_t>(count)] == u'0') {  // all[1] is never 0
         --count;
     }
-    DecimalForm form{{}, count, exponent};
-    for (int i = count - 1; i >= 0; --i) {
-        form.digits[static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + leading % 10);
-        leading /= 10;
-    }
+    std::copy(all.begin() + 1, all.end(), form.digits.begin());
+    form.count = count;
+    form.exponent = exponent;
     return form;
 }
 
-class TextBuffer {
-public:
-    void put(char16_t c) noexcept { text_[length_++] = c; }
-    void put(const char16_t* first, const char16_t* last) noexcept {
-        while (first != last) {
-            put(*first++);
-        }
+// The exponent of the scientific notation: "-" when negative, no leading zeros.
+char16_t* putExponent(int value, char16_t* out) noexcept {
+    if (value < 0) {
+        *out++ = u'-';
     }
-    void putRepeated(char16_t c, int times) noexcept {
-        for (int i = 0; i < times; ++i) {
-            put(c);
-        }
+    auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
+    const int width = magnitude < 10 ? 1 : magnitude < 100 ? 2 : magnitude < 1000 ? 3 : 4;
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
     }
-    void putInteger(int value) noexcept {
-        std::array<char16_t, 12> reversed{};
-        std::size_t n = 0;
-        auto magnitude = static_cast<unsigned>(value < 0 ? -value : value);
-        do {
-            reversed[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (value < 0) {
-            put(u'-');
-        }
-        while (n != 0) {
-            put(reversed[--n]);
-        }
-    }
-    std::u16string str() const { return std::u16string(text_.data(), length_); }
+    return out + width;
+}
 
-private:
-    std::array<char16_t, MaxTextLength> text_{};
-    std::size_t length_ = 0;
-};
-
-void layOut(const DecimalForm& form, bool negative, char16_t separator, TextBuffer& out) noexcept {
+// Writes the text of a finite non-zero value into out; returns the end of the text.
+// out has room for MaxTextLength code units.
+char16_t* layOut(const DecimalForm& form, bool negative, char16_t separator, char16_t* out) noexcept {
     const char16_t* const digits = form.digits.data();
-    const char16_t* const digitsEnd = digits + form.count;
+    const int count = form.count;
     const int e = form.exponent;
     if (negative) {
-        out.put(u'-');
+        *out++ = u'-';
     }
     if (e >= 1 && e <= FixedExponentMax) {
-        const int integerDigits = std::min(e, form.count);
-        out.put(digits, digits + integerDigits);
-        out.putRepeated(u'0', e - integerDigits);
-        if (form.count > e) {
-            out.put(separator);
-            out.put(digits + e, digitsEnd);
+        if (count <= e) {
+            out = std::copy_n(digits, count, out);
+            return std::fill_n(out, e - count, u'0');
         }
-    } else if (e <= 0 && e >= FixedExponentMin) {
-        out.put(u'0');
-        out.put(separator);
-        out.putRepeated(u'0', -e);
-        out.put(digits, digitsEnd);
-    } else {
-        out.put(digits[0]);
-        if (form.count > 1) {
-            out.put(separator);
-            out.put(digits + 1, digitsEnd);
-        }
-        out.put(u'E');
-        out.putInteger(e - 1);
+        out = std::copy_n(digits, e, out);
+        *out++ = separator;
+        return std::copy_n(digits + e, count - e, out);
     }
+    if (e <= 0 && e >= FixedExponentMin) {
+        *out++ = u'0';
+        *out++ = separator;
+        out = std::fill_n(out, -e, u'0');
+        return std::copy_n(digits, count, out);
+    }
+    *out++ = digits[0];
+    if (count > 1) {
+        *out++ = separator;
+        out = std::copy_n(digits + 1, count - 1, out);
+    }
+    *out++ = u'E';
+    return putExponent(e - 1, out);
 }
 
 }  // namespace
 
 namespace detail {
 
-void DigitAccumulator::pushWide(unsigned digit) noexcept {
+const char16_t* DigitAccumulator::readWide(const char16_t* first, const char16_t* last) noexcept {
     if (!wide_) {
-        value_ = extFromUint64(narrow_);
+        value_ = exactExtended(narrow_);
         wide_ = true;
     }
-    value_ = extAdd(extMul(value_, Ten, status_), DigitValues[digit], status_);
+    for (unsigned digit = 0; first != last && !overflowed() && (digit = digitValue(*first)) <= 9; ++first) {
+        value_ = extAdd(extMul(value_, Ten, status_), DigitValues[digit], status_);
+    }
+    return first;
 }
 
 Extended accumulateDigitsStepwise(std::u16string_view digits, FloatStatus& status) noexcept {
@@ -244,6 +248,12 @@ std::int32_t exponentAdjustment(std::uint64_t fractionDigits, std::int32_t expon
 }
 
 
+std::uint64_t dividedByTenTwice(std::uint64_t n) noexcept {
+    const std::uint64_t quotient = n / 10;
+    const std::uint64_t remainder = n % 10;
+    return quotient + ((remainder > 5 || (remainder == 5 && (quotient & 1) != 0)) ? 1 : 0);
+}
+
 EighteenDigits eighteenDigits(Extended magnitude) noexcept {
     // 2^e <= |v| < 2^(e+1), also for an extended subnormal.
     const int binaryExponent = std::max(magnitude.biasedExponent(), 1) - ExtendedExponentBias -
@@ -252,11 +262,9 @@ EighteenDigits eighteenDigits(Extended magnitude) noexcept {
     int decimalExponent = ((binaryExponent * 19728) >> 16) + 1;
 
     FloatStatus status;
-    Extended scaled = extRoundToInt(FPower10(magnitude, 18 - decimalExponent, status), status);
-    std::uint64_t digits = extToUint64(scaled);
+    std::uint64_t digits = extToUint64(extRoundToInt(FPower10(magnitude, 18 - decimalExponent, status), status));
     if (digits >= TenTo18) {
-        scaled = extRoundToInt(extDiv(scaled, Ten, status), status);
-        digits = extToUint64(scaled);
+        digits = dividedByTenTwice(digits);
         ++decimalExponent;
     } else if (digits < TenTo17) {
         digits *= 10;
@@ -267,31 +275,37 @@ EighteenDigits eighteenDigits(Extended magnitude) noexcept {
 
 }  // namespace detail
 
-bool TextToFloat(std::u16string_view S, Extended& Value, const TFormatSettings& settings) noexcept {
-    Scanner scanner(untilEndMarker(S));
+namespace {
+
+// A reading never yields a NaN, so the scanner returns one for a refused text; the
+// value then travels back in registers rather than through an output parameter.
+constexpr Extended Refused = ExtendedDefaultNaN;
+
+Extended scan(std::u16string_view text, char16_t separator) noexcept {
+    Scanner scanner(text);
     detail::DigitAccumulator accumulator;
 
     scanner.skipBlanks();
     const bool negative = scanner.takeSign();
     const char16_t* const mantissaStart = scanner.position();
-    readDigits(scanner, accumulator);
+    scanner.readDigits(accumulator);
     std::uint64_t fractionDigits = 0;
-    if (scanner.at(settings.DecimalSeparator)) {
-        scanner.take();
-        fractionDigits = readDigits(scanner, accumulator);
+    if (separator != EndMarker && scanner.at(separator)) {
+        scanner.skip();
+        fractionDigits = scanner.readDigits(accumulator);
     }
     // Once the accumulator overflows the reading can only fail, so stop at once.
     if (accumulator.overflowed() || scanner.position() == mantissaStart) {
-        return false;
+        return Refused;
     }
     std::int32_t exponent = 0;
     if (scanner.at(u'E') || scanner.at(u'e')) {
-        scanner.take();
-        exponent = readExponent(scanner);
+        scanner.skip();
+        exponent = scanner.readExponent();
     }
     scanner.skipBlanks();
     if (!scanner.atEnd()) {
-        return false;
+        return Refused;
     }
 
     FloatStatus status;
@@ -299,7 +313,14 @@ bool TextToFloat(std::u16string_view S, Extended& Value, const TFormatSettings& 
     if (negative) {
         value = extNeg(value);
     }
-    if (status.raised(FlagOverflow)) {
+    return status.raised(FlagOverflow) ? Refused : value;
+}
+
+}  // namespace
+
+bool TextToFloat(std::u16string_view S, Extended& Value, const TFormatSettings& settings) noexcept {
+    const Extended value = scan(S, settings.DecimalSeparator);
+    if (value.isNaN()) {
         return false;
     }
     Value = value;
@@ -307,8 +328,8 @@ bool TextToFloat(std::u16string_view S, Extended& Value, const TFormatSettings& 
 }
 
 Extended StrToFloat(std::u16string_view S, const TFormatSettings& settings) {
-    Extended value;
-    if (!TextToFloat(S, value, settings)) {
+    const Extended value = scan(S, settings.DecimalSeparator);
+    if (value.isNaN()) {
         throwNotAFloat(S);
     }
     return value;
@@ -326,9 +347,9 @@ std::u16string FloatToStr(Extended value, const TFormatSettings& settings) {
     }
     const bool negative = value.sign();
     const DecimalForm form = fifteenDigits(detail::eighteenDigits(negative ? extNeg(value) : value));
-    TextBuffer text;
-    layOut(form, negative, settings.DecimalSeparator, text);
-    return text.str();
+    std::array<char16_t, MaxTextLength> text;
+    const char16_t* const end = layOut(form, negative, settings.DecimalSeparator, text.data());
+    return std::u16string(text.data(), static_cast<std::size_t>(end - text.data()));
 }
 
 std::u16string FloatToStr(double value, const TFormatSettings& settings) {

@@ -1,12 +1,23 @@
 // Pieces of the number conversions that the tests exercise on their own.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
 #include "vellaro/extended.h"
 
 namespace vellaro::detail {
+
+// An integer below 2^64 as its exact extended value, as extFromUint64 gives it.
+constexpr Extended exactExtended(std::uint64_t value) noexcept {
+    if (value == 0) {
+        return ExtendedPositiveZero;
+    }
+    const int leadingZeros = std::countl_zero(value);
+    return makeExtended(false, static_cast<std::uint16_t>(ExtendedExponentBias + 63 - leadingZeros),
+                        value << leadingZeros);
+}
 
 // The digit accumulator of a reading: for every digit, acc * 10 rounded to the
 // extended format, then + digit rounded again, starting from +0.
@@ -18,23 +29,38 @@ namespace vellaro::detail {
 // digit that would leave that range switches to the extended steps for good.
 class DigitAccumulator {
 public:
-    void push(unsigned digit) noexcept {
-        if (!wide_ && (narrow_ < NarrowLimit || (narrow_ == NarrowLimit && digit <= NarrowLimitDigit))) {
-            narrow_ = narrow_ * 10 + digit;
-            return;
+    // Takes the ASCII digits from first on; returns the position of the first code
+    // unit that is not one, or an earlier one once the accumulator has overflowed.
+    const char16_t* read(const char16_t* first, const char16_t* last) noexcept {
+        if (wide_) {
+            return readWide(first, last);
         }
-        pushWide(digit);
+        std::uint64_t n = narrow_;
+        for (; first != last; ++first) {
+            const unsigned digit = static_cast<unsigned>(*first) - unsigned{u'0'};
+            if (digit > 9) {
+                break;
+            }
+            if (n >= NarrowLimit && (n > NarrowLimit || digit > NarrowLimitDigit)) {
+                narrow_ = n;  // n * 10 + digit would reach 2^64
+                return readWide(first, last);
+            }
+            n = n * 10 + digit;
+        }
+        narrow_ = n;
+        return first;
     }
 
     // Sticky: once raised the reading fails, whatever follows.
     bool overflowed() const noexcept { return status_.raised(FlagOverflow); }
-    Extended value() const noexcept { return wide_ ? value_ : extFromUint64(narrow_); }
+    Extended value() const noexcept { return wide_ ? value_ : exactExtended(narrow_); }
 
 private:
     static constexpr std::uint64_t NarrowLimit = UINT64_MAX / 10;            // 1844674407370955161
     static constexpr unsigned NarrowLimitDigit = unsigned(UINT64_MAX % 10);  // 5
 
-    void pushWide(unsigned digit) noexcept;
+    // The extended steps, from the first digit that leaves the integers below 2^64.
+    const char16_t* readWide(const char16_t* first, const char16_t* last) noexcept;
 
     std::uint64_t narrow_ = 0;
     bool wide_ = false;
@@ -59,5 +85,13 @@ struct EighteenDigits {
     int exponent;          // E: |v| is about 0.D1 D2 ... D18 x 10^E
 };
 EighteenDigits eighteenDigits(Extended magnitude) noexcept;
+
+// n / 10 rounded to the extended format, then to an integer, nearest-even both times,
+// for 10^18 <= n < 2^64. Computed in integers: the quotient lies below 2^61, so the
+// extended rounding keeps at least three fraction bits and moves the quotient by at
+// most 2^-4. A remainder r other than 5 leaves the fraction r/10 at least 1/10 away
+// from 1/2, out of reach of that move, and r = 5 gives exactly 1/2, which the extended
+// format holds: either way the integer rounding comes out as for the exact quotient.
+std::uint64_t dividedByTenTwice(std::uint64_t n) noexcept;
 
 }  // namespace vellaro::detail

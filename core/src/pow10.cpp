@@ -12,12 +12,11 @@ constexpr unsigned Tab0Span = 32;    // Pow10Tab0 covers 10^0 ... 10^31
 constexpr unsigned Tab1Span = 512;   // Pow10Tab1 covers 10^(32 m), m < 16
 constexpr unsigned Tab2Entries = 9;  // Pow10Tab2 covers 10^(512 q), q <= 9
 
-using Step = Extended (*)(Extended, Extended, FloatStatus&) noexcept;
-
 // Applies 10^k, k > 0, as the factors 10^l, 10^(32 m), 10^(512 q), in that order.
 // Reading and writing never need q > 9; a larger q repeats the largest factor so
 // that the function is total, stopping once the value can no longer change.
-Extended applyPower(Extended x, unsigned k, Step step, FloatStatus& status) noexcept {
+template <Extended (*step)(Extended, Extended, FloatStatus&) noexcept>
+Extended applyPower(Extended x, unsigned k, FloatStatus& status) noexcept {
     x = step(x, Pow10Tab0[k % Tab0Span], status);
     if (const unsigned m = (k / Tab0Span) % (Tab1Span / Tab0Span); m != 0) {
         x = step(x, Pow10Tab1[m - 1], status);
@@ -42,9 +41,9 @@ Extended FPower10(Extended x, int n, FloatStatus& status) noexcept {
         return ExtendedPositiveZero;
     }
     if (n > 0) {
-        return applyPower(x, static_cast<unsigned>(n), extMul, status);
+        return applyPower<extMul>(x, static_cast<unsigned>(n), status);
     }
-    return applyPower(x, static_cast<unsigned>(-n), extDiv, status);
+    return applyPower<extDiv>(x, static_cast<unsigned>(-n), status);
 }
 
 }  // namespace vellaro

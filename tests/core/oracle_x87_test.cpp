@@ -221,7 +221,8 @@ std::u16string nativeWrite(double v, char16_t separator) {
             out += separator;
             out += test::u16(d.substr(1));
         }
-        out += u"E" + test::u16(std::to_string(E - 1));
+        out += u'E';
+        out += test::u16(std::to_string(E - 1));
     }
     return out;
 }
@@ -291,7 +292,8 @@ TEST_F(X87Oracle, RandomDecimalTexts) {
         }
         text += randomDigits(random_, random_() % 24);
         if (random_() % 2) {
-            text += "." + randomDigits(random_, random_() % 24);
+            text += '.';
+            text += randomDigits(random_, random_() % 24);
         }
         if (random_() % 2) {
             text += random_() % 2 ? "e" : "E";
@@ -384,7 +386,10 @@ TEST_F(X87Oracle, DoublesNearFifteenDigitTies) {
     const TFormatSettings settings{u'.'};
     for (int i = 0; i < 100000; ++i) {
         // 15 digits, then 5, then a few more: the 16th digit decides after the 18-digit rounding.
-        std::string text = "1" + randomDigits(random_, 14) + "5" + randomDigits(random_, random_() % 4);
+        std::string text = "1";
+        text += randomDigits(random_, 14);
+        text += '5';
+        text += randomDigits(random_, random_() % 4);
         Extended value;
         ASSERT_TRUE(TextToFloat(test::u16(text + "e" + std::to_string(static_cast<int>(random_() % 640) - 340)),
                                 value, settings));

@@ -229,17 +229,29 @@ TEST(DigitAccumulator, MatchesTheStepwiseDefinition) {
     }
     texts.push_back(std::string(4933, '9'));  // overflows the extended range
     for (const std::string& text : texts) {
+        const std::u16string digits = u16(text);
         detail::DigitAccumulator accumulator;
-        for (const char c : text) {
-            accumulator.push(static_cast<unsigned>(c - '0'));
-        }
+        const char16_t* const stop = accumulator.read(digits.data(), digits.data() + digits.size());
         FloatStatus status;
-        const Extended stepwise = detail::accumulateDigitsStepwise(u16(text), status);
+        const Extended stepwise = detail::accumulateDigitsStepwise(digits, status);
+        if (!accumulator.overflowed()) {
+            EXPECT_EQ(stop, digits.data() + digits.size());
+        }
         EXPECT_EQ(accumulator.overflowed(), status.raised(FlagOverflow)) << text.substr(0, 40);
         if (!status.raised(FlagOverflow)) {
             EXPECT_EQ(accumulator.value(), stepwise) << text;
         }
     }
+}
+
+TEST(DigitAccumulator, ExactIntegersAreWhatTheWideningGives) {
+    std::mt19937_64 random(64);
+    for (int i = 0; i < 10000; ++i) {
+        const std::uint64_t n = random() >> (random() % 64);
+        EXPECT_EQ(detail::exactExtended(n), extFromUint64(n)) << n;
+    }
+    EXPECT_EQ(detail::exactExtended(0), extFromUint64(0));
+    EXPECT_EQ(detail::exactExtended(UINT64_MAX), extFromUint64(UINT64_MAX));
 }
 
 TEST(ExponentAdjustment, SaturatesAtThe32BitRange) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "conversion_internal.h"
 #include "support/exact_values.h"
 #include "support/text.h"
 #include "vellaro/conversion.h"
@@ -93,6 +95,28 @@ TEST(WriteExtended, ValuesBeyondTheDoubleRange) {
 TEST(WriteDoubles, SeparatorIsAnyCodeUnit) {
     EXPECT_EQ(FloatToStr(2.5, TFormatSettings{u'\u066B'}), u"2\u066B5");
     EXPECT_EQ(FloatToStr(1e15 * 1.5, TFormatSettings{u'\u066B'}), u"1\u066B5E15");
+}
+
+// The integer shortcut for N / 10 against the two extended roundings it stands for.
+TEST(EighteenDigits, DivisionByTenMatchesTheExtendedSteps) {
+    std::mt19937_64 random(1018);
+    std::vector<std::uint64_t> values = {1'000'000'000'000'000'000ULL, 1'000'000'000'000'000'005ULL,
+                                         1'000'000'000'000'000'015ULL, 2'400'000'000'000'000'025ULL,
+                                         UINT64_MAX, UINT64_MAX - 4};
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t tail = random() % 100;
+        const std::uint64_t n = 1'000'000'000'000'000'000ULL + random() % (UINT64_MAX - 1'000'000'000'000'000'000ULL);
+        values.push_back(n - n % 100 + tail);
+    }
+    const Extended ten = extFromUint64(10);
+    for (const std::uint64_t n : values) {
+        if (n < 1'000'000'000'000'000'000ULL) {
+            continue;
+        }
+        FloatStatus status;
+        const std::uint64_t expected = extToUint64(extRoundToInt(extDiv(extFromUint64(n), ten, status), status));
+        ASSERT_EQ(detail::dividedByTenTwice(n), expected) << n;
+    }
 }
 
 }  // namespace
