@@ -29,10 +29,14 @@ std::string hex(Extended x) {
     return buffer;
 }
 
-std::string hexDouble(double d) {
+std::string hexBits(std::uint64_t bits) {
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%016" PRIX64, std::bit_cast<std::uint64_t>(d));
+    std::snprintf(buffer, sizeof buffer, "%016" PRIX64, bits);
     return buffer;
+}
+
+std::string hexDouble(double d) {
+    return hexBits(std::bit_cast<std::uint64_t>(d));
 }
 
 constexpr std::uint8_t None = 0;
@@ -418,6 +422,90 @@ TEST(ExtendedStatus, FlagsAccumulateAcrossOperations) {
     EXPECT_EQ(static_cast<int>(status.flags), static_cast<int>(OE | PE));
     EXPECT_TRUE(status.raised(FlagOverflow));
     EXPECT_FALSE(status.raised(FlagInvalid));
+}
+
+// A digest of many results and their flags: operands from raw generator bits (the same
+// sequence on every target), weighted toward the edges of both formats.
+std::uint64_t resultDigest(int count) {
+    std::mt19937_64 random(20240612);
+    auto operand = [&random] {
+        const std::uint64_t choice = random();
+        const bool sign = (choice & 1) != 0;
+        std::uint64_t sig = random();
+        switch ((choice >> 1) % 8) {
+            case 0:
+                sig &= ~0ULL << ((choice >> 8) % 64);
+                break;
+            case 1:
+                sig = (sig & (~0ULL << 12)) | 0x400;
+                break;
+            default:
+                break;
+        }
+        std::uint32_t exponent = 0;
+        switch ((choice >> 4) % 8) {
+            case 0:
+                exponent = static_cast<std::uint32_t>((choice >> 16) % 0x8000);
+                break;
+            case 1:
+                exponent = static_cast<std::uint32_t>((choice >> 16) % 70);
+                break;
+            case 2:
+                exponent = 0x7FFF - static_cast<std::uint32_t>((choice >> 16) % 70);
+                break;
+            case 3:
+                exponent = 0x3C01 - static_cast<std::uint32_t>((choice >> 16) % 70);
+                break;
+            default:
+                exponent = 0x3FFF - 40 + static_cast<std::uint32_t>((choice >> 16) % 80);
+                break;
+        }
+        if (exponent == 0x7FFF) {
+            sig |= ExtendedIntegerBit;  // an infinity or a NaN
+        } else if (exponent == 0) {
+            sig &= ~ExtendedIntegerBit;
+        } else {
+            sig |= ExtendedIntegerBit;
+        }
+        return makeExtended(sign, static_cast<std::uint16_t>(exponent), sig);
+    };
+    std::uint64_t digest = 0xCBF29CE484222325ULL;
+    auto fold = [&digest](std::uint64_t value) {
+        for (int byte = 0; byte < 8; ++byte) {
+            digest = (digest ^ ((value >> (8 * byte)) & 0xFF)) * 0x100000001B3ULL;
+        }
+    };
+    auto foldExtended = [&fold](Extended x, const FloatStatus& status) {
+        fold(x.significand);
+        fold(static_cast<std::uint64_t>(x.signExponent) << 8 | status.flags);
+    };
+    for (int i = 0; i < count; ++i) {
+        const Extended a = operand();
+        const Extended b = operand();
+        FloatStatus status;
+        foldExtended(extAdd(a, b, status), status);
+        status.clear();
+        foldExtended(extSub(a, b, status), status);
+        status.clear();
+        foldExtended(extMul(a, b, status), status);
+        status.clear();
+        foldExtended(extDiv(a, b, status), status);
+        status.clear();
+        foldExtended(extRoundToInt(a, status), status);
+        status.clear();
+        fold(std::bit_cast<std::uint64_t>(extToDouble(a, status)) ^ status.flags);
+        status.clear();
+        const double d = std::bit_cast<double>(random());
+        foldExtended(extFromDouble(d, status), status);
+    }
+    return digest;
+}
+
+// The same operands must give the same bits and flags on every target (x86-64, AArch64,
+// with or without a 128-bit integer type). The digest was recorded on x86-64, where
+// extended_x87_test checks these operations against the processor itself.
+TEST(ExtendedPortability, SameBitsAndFlagsOnEveryTarget) {
+    EXPECT_EQ(hexBits(resultDigest(200000)), "73DB72CBD79C1CA3");
 }
 
 // The portable 128-bit helpers serve hosts without a 128-bit integer type; they are

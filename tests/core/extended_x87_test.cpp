@@ -28,6 +28,8 @@
 namespace vellaro {
 namespace {
 
+#if defined(VELLARO_TEST_X87)
+
 constexpr int PairsPerOperation = 1000000;
 constexpr std::uint16_t X87ExceptionFlags = 0x3F;
 constexpr int MismatchesShown = 8;
@@ -312,8 +314,6 @@ private:
     std::mt19937_64 random_;
 };
 
-#if defined(VELLARO_TEST_X87)
-
 struct X87Result {
     Extended value;
     int flags;
@@ -413,17 +413,8 @@ X87Result x87FromDouble(std::uint64_t bits) {
     return X87Result{result, status & X87ExceptionFlags};
 }
 
-#define VELLARO_REQUIRE_X87()
-
-#else
-
-#define VELLARO_REQUIRE_X87() GTEST_SKIP() << "no x87 unit on this target"
-
-#endif
-
 using SoftwareBinary = Extended (*)(Extended, Extended, FloatStatus&) noexcept;
 
-#if defined(VELLARO_TEST_X87)
 using X87Binary = X87Result (*)(Extended, Extended);
 
 void compareBinary(const char* name, SoftwareBinary software, X87Binary x87, std::uint64_t seed) {
@@ -444,6 +435,13 @@ void compareBinary(const char* name, SoftwareBinary software, X87Binary x87, std
         });
     }
 }
+
+#define VELLARO_REQUIRE_X87()
+
+#else
+
+#define VELLARO_REQUIRE_X87() GTEST_SKIP() << "no x87 unit on this target"
+
 #endif
 
 TEST(ExtendedVersusX87, Addition) {
