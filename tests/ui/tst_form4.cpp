@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 #include <QAccessible>
@@ -140,6 +141,7 @@ private slots:
     void operationLine();
     void firstLineAndLinesOfTheirOwn();
     void windowUsesItsFormatSettings();
+    void fieldsHoldLongTexts();
 
     void errorBox_data();
     void errorBox();
@@ -269,6 +271,7 @@ void Form4Test::controls() {
         QVERIFY(edit->placeholderText().isEmpty());
         QVERIFY(!edit->isReadOnly());
         QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+        QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());  // no limit
         QCOMPARE(edit->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
     } else {
         auto* log = qobject_cast<QPlainTextEdit*>(widget);
@@ -495,6 +498,16 @@ void Form4Test::windowUsesItsFormatSettings() {
     form.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("2"));
     form.Button1Click();
     QCOMPARE(form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText(), QStringLiteral("1,5+2=3,5"));
+}
+
+void Form4Test::fieldsHoldLongTexts() {
+    // Far beyond QLineEdit's usual limit of 32767 characters.
+    QString one(100'000, QLatin1Char('0'));
+    one.back() = QLatin1Char('1');
+    fillFields(one, QStringLiteral("2"));
+    QCOMPARE(control<QLineEdit>("Edit1")->text(), one);
+    QTest::mouseClick(control("Button1"), Qt::LeftButton);
+    QCOMPARE(memo()->toPlainText(), QStringLiteral("1+2=3"));
 }
 
 // --- errors and the browser ---------------------------------------------------------------
