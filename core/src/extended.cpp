@@ -108,19 +108,6 @@ constexpr std::uint64_t roundingIncrementBelow(std::uint64_t sig, int shift) noe
     return (roundBits + (1ULL << (shift - 1)) - 1 + lastBit) >> shift;
 }
 
-// Shifts sig:extra right by count bits; whatever leaves the extra word is kept as a sticky 1.
-// Precondition: count >= 1 (count may exceed 128).
-constexpr SigExtra shiftRightJamExtra(std::uint64_t sig, std::uint64_t extra, std::uint32_t count) noexcept {
-    SigExtra result{};
-    if (count < 64) {
-        result = SigExtra{sig >> count, sig << (64 - count)};
-    } else {
-        result = SigExtra{0, count == 64 ? sig : static_cast<std::uint64_t>(sig != 0)};
-    }
-    result.extra |= static_cast<std::uint64_t>(extra != 0);
-    return result;
-}
-
 // sig * 2^-count as a significand and a full extra word: the bits shifted out stay exact
 // down to 2^-128, and only what falls below that is kept as a sticky 1. Subtraction needs
 // that much, since its result may move up one place before it is rounded.
@@ -155,7 +142,8 @@ VELLARO_COLD Extended roundPackOutOfRange(bool sign, std::int32_t exponent, std:
     if (exponent <= 0) {
         // Tiny unless rounding to 64 bits with an unbounded exponent reaches 2^-16382.
         const bool tiny = exponent < 0 || sig != AllOnes || extra < Half;
-        const SigExtra denormal = shiftRightJamExtra(sig, extra, static_cast<std::uint32_t>(1 - exponent));
+        SigExtra denormal = alignRight(sig, static_cast<std::uint32_t>(1 - exponent));
+        denormal.extra |= static_cast<std::uint64_t>(extra != 0);
         if (denormal.extra != 0) {
             status.raise(tiny ? FlagUnderflow | FlagInexact : FlagInexact);
         }
@@ -184,7 +172,7 @@ VELLARO_COLD Extended roundPackOutOfRange(bool sign, std::int32_t exponent, std:
 // Precondition: sig has its integer bit set. The exponent may lie outside the format's range:
 // overflow gives an infinity, a tiny value becomes a subnormal or a zero.
 VELLARO_HOT Extended roundPack(bool sign, std::int32_t exponent, std::uint64_t sig, std::uint64_t extra,
-                          FloatStatus& status) noexcept {
+                               FloatStatus& status) noexcept {
     // 1 <= exponent <= MaxExponent - 2: a carry out of the significand cannot overflow.
     if (static_cast<std::uint32_t>(exponent - 1) < static_cast<std::uint32_t>(MaxExponent - 2)) [[likely]] {
         raiseInexact(status, extra != 0);
@@ -261,7 +249,7 @@ Extended invalidOperation(FloatStatus& status) noexcept {
 // Precondition: both exponents >= 1; a significand lacks its integer bit only with exponent 1
 // (a subnormal or a zero taken at the smallest normal exponent).
 VELLARO_HOT Extended addMagnitudes(bool sign, std::int32_t exponentA, std::uint64_t sigA, std::int32_t exponentB,
-                       std::uint64_t sigB, FloatStatus& status) noexcept {
+                                   std::uint64_t sigB, FloatStatus& status) noexcept {
     if (exponentA < exponentB) {
         std::swap(exponentA, exponentB);
         std::swap(sigA, sigB);
@@ -354,7 +342,7 @@ Extended addSub(Extended a, Extended b, bool subtract, FloatStatus& status) noex
 
 // Precondition: both significands have the integer bit set (exponents may be below 1).
 VELLARO_HOT Extended mulSignificands(bool sign, std::int32_t exponentA, std::uint64_t sigA, std::int32_t exponentB,
-                                std::uint64_t sigB, FloatStatus& status) noexcept {
+                                     std::uint64_t sigB, FloatStatus& status) noexcept {
     const detail::Uint128 product = mul64To128(sigA, sigB);
     // The product lies in [2^126, 2^128); move a clear bit 127 out of the way.
     const unsigned belowTop = static_cast<unsigned>(~product.high >> 63);
@@ -571,7 +559,8 @@ Extended extFromUint64(std::uint64_t value) noexcept {
 
 std::uint64_t extToUint64(Extended x) noexcept {
     const std::int32_t exponent = x.biasedExponent();
-    // Outside the precondition (below 1 or from 2^64 on) the result is 0, never undefined behaviour.
+    // Outside the precondition: 0 below 1, from 2^64 on and for NaNs and infinities; the sign is
+    // ignored. Never undefined behaviour.
     if (exponent < Bias || exponent > Bias + 63) {
         return 0;
     }
