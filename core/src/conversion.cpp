@@ -100,6 +100,45 @@ private:
     throw EConvertError(std::move(message));
 }
 
+// A reading never yields a NaN, so the scanner returns one for a refused text; the
+// value then travels back in registers rather than through an output parameter.
+constexpr Extended Refused = ExtendedDefaultNaN;
+
+Extended scan(std::u16string_view text, char16_t separator) noexcept {
+    Scanner scanner(text);
+    detail::DigitAccumulator accumulator;
+
+    scanner.skipBlanks();
+    const bool negative = scanner.takeSign();
+    const char16_t* const mantissaStart = scanner.position();
+    scanner.readDigits(accumulator);
+    std::uint64_t fractionDigits = 0;
+    if (separator != EndMarker && scanner.at(separator)) {
+        scanner.skip();
+        fractionDigits = scanner.readDigits(accumulator);
+    }
+    // Once the accumulator overflows the reading can only fail, so stop at once.
+    if (accumulator.overflowed() || scanner.position() == mantissaStart) {
+        return Refused;
+    }
+    std::int32_t exponent = 0;
+    if (scanner.at(u'E') || scanner.at(u'e')) {
+        scanner.skip();
+        exponent = scanner.readExponent();
+    }
+    scanner.skipBlanks();
+    if (!scanner.atEnd()) {
+        return Refused;
+    }
+
+    FloatStatus status;
+    Extended value = FPower10(accumulator.value(), detail::exponentAdjustment(fractionDigits, exponent), status);
+    if (negative) {
+        value = extNeg(value);
+    }
+    return status.raised(FlagOverflow) ? Refused : value;
+}
+
 // The writing: 15 significant digits of a finite non-zero value.
 constexpr std::uint64_t TenTo17 = 100'000'000'000'000'000ULL;
 constexpr std::uint64_t TenTo18 = 1'000'000'000'000'000'000ULL;
@@ -247,7 +286,6 @@ std::int32_t exponentAdjustment(std::uint64_t fractionDigits, std::int32_t expon
     return static_cast<std::int32_t>(std::max<std::int64_t>(exponent - digits, Lowest));
 }
 
-
 std::uint64_t dividedByTenTwice(std::uint64_t n) noexcept {
     const std::uint64_t quotient = n / 10;
     const std::uint64_t remainder = n % 10;
@@ -274,49 +312,6 @@ EighteenDigits eighteenDigits(Extended magnitude) noexcept {
 }
 
 }  // namespace detail
-
-namespace {
-
-// A reading never yields a NaN, so the scanner returns one for a refused text; the
-// value then travels back in registers rather than through an output parameter.
-constexpr Extended Refused = ExtendedDefaultNaN;
-
-Extended scan(std::u16string_view text, char16_t separator) noexcept {
-    Scanner scanner(text);
-    detail::DigitAccumulator accumulator;
-
-    scanner.skipBlanks();
-    const bool negative = scanner.takeSign();
-    const char16_t* const mantissaStart = scanner.position();
-    scanner.readDigits(accumulator);
-    std::uint64_t fractionDigits = 0;
-    if (separator != EndMarker && scanner.at(separator)) {
-        scanner.skip();
-        fractionDigits = scanner.readDigits(accumulator);
-    }
-    // Once the accumulator overflows the reading can only fail, so stop at once.
-    if (accumulator.overflowed() || scanner.position() == mantissaStart) {
-        return Refused;
-    }
-    std::int32_t exponent = 0;
-    if (scanner.at(u'E') || scanner.at(u'e')) {
-        scanner.skip();
-        exponent = scanner.readExponent();
-    }
-    scanner.skipBlanks();
-    if (!scanner.atEnd()) {
-        return Refused;
-    }
-
-    FloatStatus status;
-    Extended value = FPower10(accumulator.value(), detail::exponentAdjustment(fractionDigits, exponent), status);
-    if (negative) {
-        value = extNeg(value);
-    }
-    return status.raised(FlagOverflow) ? Refused : value;
-}
-
-}  // namespace
 
 bool TextToFloat(std::u16string_view S, Extended& Value, const TFormatSettings& settings) noexcept {
     const Extended value = scan(S, settings.DecimalSeparator);
