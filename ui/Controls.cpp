@@ -46,9 +46,8 @@ bool clipboardHasText() {
 void LogMemo::add(const QString& line) {
     // A second cursor writes, so the user's caret keeps its place; only a caret at the
     // very end would be pushed along, and that one is put back.
-    const QTextCursor caret = textCursor();
-    const int anchor = caret.anchor();
-    const int position = caret.position();
+    const int anchor = textCursor().anchor();
+    const int position = textCursor().position();
     const int verticalScroll = verticalScrollBar()->value();
     const int horizontalScroll = horizontalScrollBar()->value();
 

@@ -31,6 +31,8 @@ public:
     void procent(double a, double b);
 
 public slots:
+    // The click handlers. Button1Click to Button5Click read Edit1, then Edit2, and call
+    // the operation of their button; an unreadable field is reported in the error box.
     void Button1Click();
     void Button2Click();
     void Button3Click();
