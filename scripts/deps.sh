@@ -13,7 +13,7 @@ packages=(
     # cross-check on AArch64
     g++-aarch64-linux-gnu qemu-user
     # desktop end-to-end test, screenshot and start-up benchmark
-    xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core xclip
+    xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core xclip libxcb1-dev
     # packaging checks
     desktop-file-utils appstream libxml2-utils binutils-mingw-w64-x86-64 dpkg-dev file
 )
