@@ -832,11 +832,13 @@ void Form4Test::contextMenus() {
 
     QStringList offered;
     bool selectAllWorked = false;
-    QTimer::singleShot(50, this, [&] {
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr) {
             return;
         }
+        poll.stop();
         for (QAction* action : menu->actions()) {
             if (!action->isSeparator()) {
                 offered << action->text();
@@ -850,6 +852,7 @@ void Form4Test::contextMenus() {
         }
         menu->close();
     });
+    poll.start(5);
     QWidget* target = widget == memo() ? memo()->viewport() : widget;
     QTest::mouseClick(target, Qt::RightButton);
     QTRY_VERIFY(!offered.isEmpty());
