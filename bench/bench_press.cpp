@@ -4,7 +4,6 @@
 // appended line and the repaint that follows it.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,10 +39,6 @@ public:
     }
 
     void setOperands(const QString& a, const QString& b) {
-        // A plain QLineEdit cuts its text at 32767 characters; the long fields need room.
-        for (QLineEdit* edit : {edit1, edit2}) {
-            edit->setMaxLength(std::max(edit->maxLength(), static_cast<int>(std::max(a.size(), b.size()))));
-        }
         edit1->setText(a);
         edit2->setText(b);
     }
