@@ -2,12 +2,20 @@
 # Builds the optimised tree and runs every benchmark executable in it. Each benchmark
 # writes <name>.json and <name>.txt (console output) to build/release/bench-results/.
 #
-#   scripts/bench.sh [benchmark options]    e.g. --benchmark_filter=FloatToStr --benchmark_repetitions=5
+# Then the start-up benchmark (bench/startup/, under Xvfb) adds startup.txt there.
+#
+#   scripts/bench.sh [--no-startup] [benchmark options]
+#       e.g. scripts/bench.sh --no-startup --benchmark_filter=FloatToStr --benchmark_repetitions=5
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 jobs=${VELLARO_JOBS:-$(nproc)}
 results=build/release/bench-results
+startup=1
+if [[ ${1:-} == --no-startup ]]; then
+    startup=0
+    shift
+fi
 
 scripts/deps.sh
 cmake --preset release
@@ -25,4 +33,8 @@ for exe in "${benchmarks[@]}"; do
     echo "==> $name"
     "$exe" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" | tee "$results/$name.txt"
 done
+if ((startup)) && [[ -x bench/startup/run_startup_bench.sh ]]; then
+    echo "==> start-up"
+    bench/startup/run_startup_bench.sh build/release
+fi
 echo "Results in $results/"
