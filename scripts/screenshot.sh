@@ -23,7 +23,10 @@ source "$root/tests/e2e/x_session.sh"
 scratch=$(mktemp -d)
 program_pid=
 cleanup() {
-    [[ -n $program_pid ]] && { kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; }
+    if [[ -n $program_pid ]]; then
+        kill "$program_pid" 2>/dev/null || true
+        wait "$program_pid" 2>/dev/null || true
+    fi
     x_session_stop
     rm -rf "$scratch"
 }
