@@ -8,7 +8,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -42,6 +43,33 @@ bool clipboardHasText() {
 }
 
 }  // namespace
+
+QuietScrollBar::Look QuietScrollBar::currentLook() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+}
+
+void QuietScrollBar::sliderChange(SliderChange change) {
+    if (currentLook() == shown_) {
+        return;  // the same pixels again
+    }
+    QScrollBar::sliderChange(change);
+}
+
+void QuietScrollBar::paintEvent(QPaintEvent* event) {
+    shown_ = currentLook();
+    QScrollBar::paintEvent(event);
+}
+
+LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    auto* bar = new QuietScrollBar(Qt::Vertical, this);
+    setVerticalScrollBar(bar);
+    // The plain text editor pages through its lines itself when the bar's groove is
+    // clicked; it wired that to the bar it was built with.
+    connect(bar, SIGNAL(actionTriggered(int)), this, SLOT(_q_verticalScrollbarActionTriggered(int)));
+}
 
 void LogMemo::add(const QString& line) {
     // A second cursor writes, so the user's caret keeps its place; only a caret at the

@@ -5,17 +5,43 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRect>
+#include <QScrollBar>
 
 namespace vellaro::ui {
 
 // Context menus of the log and of the fields offer "Cut", "Copy", "Paste", "Delete" and
 // "Select All", and nothing else.
 
+// A scroll bar that repaints only when what it shows has changed. A line added to a long
+// log moves the slider by less than a pixel, and redrawing the bar would cost more than
+// the line itself; the log's vertical bar is one.
+class QuietScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Look {
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    Look currentLook() const;
+
+    Look shown_;
+};
+
 // The operation log: an ordinary editable text, to which the program only appends.
 class LogMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit LogMemo(QWidget* parent = nullptr);
 
     // Appends line after the last line, on a line of its own unless the log is empty.
     // The view, the caret and the selection stay where they are; the cost does not

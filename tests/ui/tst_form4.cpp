@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -161,6 +162,7 @@ private slots:
     void appendKeepsViewAndCaret_data();
     void appendKeepsViewAndCaret();
     void scrollBarsAsNeeded();
+    void scrollBarShowsTheLog();
     void contextMenus_data();
     void contextMenus();
 
@@ -812,6 +814,55 @@ void Form4Test::scrollBarsAsNeeded() {
     }
     QTRY_VERIFY(memo()->verticalScrollBar()->isVisible());
     QCOMPARE(memo()->verticalScrollBar()->value(), 0);
+}
+
+namespace {
+
+// The pixels of widget as the window last painted them, not a fresh rendering.
+QImage onScreen(QWidget* widget) {
+    const QPoint origin = widget->mapTo(widget->window(), QPoint(0, 0));
+    const QPixmap pixels = widget->screen()->grabWindow(widget->window()->winId(), origin.x(), origin.y(),
+                                                        widget->width(), widget->height());
+    return pixels.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage rendered(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+void Form4Test::scrollBarShowsTheLog() {
+    // The log's bar skips repaints that would show the same pixels; it must never skip one
+    // that changes them: the slider shrinking and moving, the arrow at the end coming back.
+    if (form_->devicePixelRatioF() != 1.0) {
+        QSKIP("the offscreen platform grabs its windows unscaled");
+    }
+    QScrollBar* bar = memo()->verticalScrollBar();
+    for (int i = 0; i < 8; ++i) {
+        form_->plus(i, 0);
+    }
+    QTRY_VERIFY(bar->isVisible());
+    for (int i = 0; i < 40; ++i) {
+        if (i == 20) {
+            bar->setValue(bar->maximum());
+        }
+        form_->plus(i, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(onScreen(bar), rendered(bar));
+    }
+
+    // A long log at its bottom: the slider stays put, the bar leaves the end.
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i) {
+        lines << QStringLiteral("1+1=2");
+    }
+    memo()->setPlainText(lines.join(QLatin1Char('\n')));
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    form_->plus(1, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(onScreen(bar), rendered(bar));
 }
 
 void Form4Test::contextMenus_data() {
