@@ -64,11 +64,9 @@ void QuietScrollBar::paintEvent(QPaintEvent* event) {
 }
 
 LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
-    auto* bar = new QuietScrollBar(Qt::Vertical, this);
-    setVerticalScrollBar(bar);
-    // The plain text editor pages through its lines itself when the bar's groove is
-    // clicked; it wired that to the bar it was built with.
-    connect(bar, SIGNAL(actionTriggered(int)), this, SLOT(_q_verticalScrollbarActionTriggered(int)));
+    // Without wrapping every line is one step of the bar, so a click in its groove pages
+    // by the bar's own page step, one screenful of lines.
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
 }
 
 void LogMemo::add(const QString& line) {

@@ -12,5 +12,6 @@ int main(int argc, char* argv[]) {
 
     TForm4 Form4(FormatSettings);
     Form4.show();
-    return QApplication::exec();
+    QApplication::exec();
+    return 0;  // closing the window is the only way out, and it is no failure
 }
