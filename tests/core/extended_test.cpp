@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../core/src/extended_uint128.h"
+#include "support/hex.h"
 #include "vellaro/extended.h"
 
 namespace vellaro {
@@ -23,21 +24,9 @@ constexpr Extended ext(std::uint16_t signExponent, std::uint64_t significand) {
     return Extended{significand, signExponent};
 }
 
-std::string hex(Extended x) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04X:%016" PRIX64, x.signExponent, x.significand);
-    return buffer;
-}
-
-std::string hexBits(std::uint64_t bits) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%016" PRIX64, bits);
-    return buffer;
-}
-
-std::string hexDouble(double d) {
-    return hexBits(std::bit_cast<std::uint64_t>(d));
-}
+using test::hex;
+using test::hexBits;
+using test::hexDouble;
 
 constexpr std::uint8_t None = 0;
 constexpr std::uint8_t IE = FlagInvalid;

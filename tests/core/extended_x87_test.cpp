@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/hex.h"
 #include "vellaro/extended.h"
 #include "vellaro/pow10.h"
 
@@ -34,17 +35,8 @@ constexpr int PairsPerOperation = 1000000;
 constexpr std::uint16_t X87ExceptionFlags = 0x3F;
 constexpr int MismatchesShown = 8;
 
-std::string hex(Extended x) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04X:%016" PRIX64, x.signExponent, x.significand);
-    return buffer;
-}
-
-std::string hexBits(std::uint64_t bits) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%016" PRIX64, bits);
-    return buffer;
-}
+using test::hex;
+using test::hexBits;
 
 // Collects mismatches and reports the first few; the texts are only made for a mismatch.
 class MismatchLog {

@@ -1,0 +1,28 @@
+// Bit patterns as text, for failure messages that show exactly which bits differ.
+#pragma once
+
+#include <bit>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "vellaro/extended.h"
+
+namespace vellaro::test {
+
+inline std::string hex(Extended x) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04X:%016" PRIX64, x.signExponent, x.significand);
+    return buffer;
+}
+
+inline std::string hexBits(std::uint64_t bits) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%016" PRIX64, bits);
+    return buffer;
+}
+
+inline std::string hexDouble(double d) { return hexBits(std::bit_cast<std::uint64_t>(d)); }
+
+}  // namespace vellaro::test
