@@ -5,7 +5,8 @@
 #   x_session_stop                            ends what x_session_start started, newest first
 #
 # The session has no session bus and none of the user's settings, and Qt uses its X11 plugin
-# whatever the surrounding run asked for.
+# whatever the surrounding run asked for. Its locale is C.UTF-8: in the plain C locale of a
+# bare CI shell the X tools cannot convert the UTF-8 window title and xdotool finds no window.
 
 x_session_pids=()
 
@@ -25,7 +26,7 @@ x_session_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id
 x_session_start() {
     local scratch=$1 wm=${2:-}
     unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
-    export QT_QPA_PLATFORM=xcb
+    export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
     export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config HOME=$scratch/home
     mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
 
