@@ -21,22 +21,12 @@ fi
 
 source "$root/tests/e2e/x_session.sh"
 scratch=$(mktemp -d)
-program_pid=
-cleanup() {
-    if [[ -n $program_pid ]]; then
-        kill "$program_pid" 2>/dev/null || true
-        wait "$program_pid" 2>/dev/null || true
-    fi
-    x_session_stop
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'x_session_stop; rm -rf "$scratch"' EXIT
 
 x_session_start "$scratch" openbox
 # Numbers with a decimal point, whatever the locale of the machine that makes the picture.
 export LC_ALL=C.UTF-8
-"$program" >"$scratch/vellaro.log" 2>&1 &
-program_pid=$!
+x_session_launch "$scratch/vellaro.log" "$program"
 window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 xdotool windowactivate --sync "$window"
 

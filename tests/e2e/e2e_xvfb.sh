@@ -14,7 +14,6 @@ program=$(realpath "$1")
 title='Велларо'
 workdir=$PWD
 scratch=$(mktemp -d)
-program_pid=
 
 # Where the spots to click lie in the client area, in logical pixels (the window opens at 100 %).
 readonly memo1_spot=(125 60) edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244)
@@ -24,15 +23,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
 log() { printf 'e2e: %s\n' "$*"; }
 
-cleanup() {
-    if [[ -n $program_pid ]]; then
-        kill "$program_pid" 2>/dev/null || true
-        wait "$program_pid" 2>/dev/null || true
-    fi
-    x_session_stop
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+trap 'x_session_stop; rm -rf "$scratch"' EXIT
 
 fail() {
     echo "e2e: FAILED: $*" >&2
@@ -71,8 +62,8 @@ x_session_start "$scratch" openbox || fail "no X session"
 log "display $DISPLAY"
 
 log "starting $program"
-"$program" >"$scratch/vellaro.log" 2>&1 &
-program_pid=$!
+x_session_launch "$scratch/vellaro.log" "$program"
+program_pid=$x_session_program_pid
 
 window=$(timeout "$step_timeout" xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
     fail "no visible window titled '$title' within ${step_timeout}s"
@@ -116,7 +107,7 @@ done
 alive "$program_pid" && fail "the program is still running ${step_timeout}s after Alt+F4"
 status=0
 wait "$program_pid" || status=$?
-program_pid=
+x_session_program_pid=
 ((status == 0)) || fail "exit code $status, expected 0"
 
 log "passed: 2+3=5 logged, exit code 0"

@@ -2,13 +2,16 @@
 # Xvfb on a display it picks itself, optionally the openbox window manager. Source this file.
 #
 #   x_session_start <scratch dir> [openbox]   exports DISPLAY; returns non-zero if a server fails to come up
-#   x_session_stop                            ends what x_session_start started, newest first
+#   x_session_launch <log file> <program>...  starts a program in the session; its pid: x_session_program_pid
+#   x_session_stop                            ends the program (unless its pid was cleared), then
+#                                             what x_session_start started, newest first
 #
 # The session has no session bus and none of the user's settings, and Qt uses its X11 plugin
 # whatever the surrounding run asked for. Its locale is C.UTF-8: in the plain C locale of a
 # bare CI shell the X tools cannot convert the UTF-8 window title and xdotool finds no window.
 
 x_session_pids=()
+x_session_program_pid=
 
 # x_session_poll <seconds> <command>...: polls the command every 0.1 s until it succeeds.
 x_session_poll() {
@@ -48,11 +51,24 @@ x_session_start() {
     fi
 }
 
+x_session_launch() {
+    local log=$1
+    shift
+    "$@" >"$log" 2>&1 &
+    x_session_program_pid=$!
+}
+
 x_session_stop() {
     local i
+    if [[ -n $x_session_program_pid ]]; then
+        kill "$x_session_program_pid" 2>/dev/null || true
+        wait "$x_session_program_pid" 2>/dev/null || true
+        x_session_program_pid=
+    fi
     for ((i = ${#x_session_pids[@]} - 1; i >= 0; i--)); do
         kill "${x_session_pids[i]}" 2>/dev/null || true
         wait "${x_session_pids[i]}" 2>/dev/null || true
     done
     x_session_pids=()
+x_session_program_pid=
 }
