@@ -79,8 +79,7 @@ Texts longText(std::size_t length) {
     return {{t}, {std::u16string(t.begin(), t.end())}};
 }
 
-void FloatToStrRandomDoubles(benchmark::State& state) {
-    const std::vector<double> values = randomDoubles();
+void FloatToStrValues(benchmark::State& state, const std::vector<double>& values) {
     for (auto _ : state) {
         for (const double v : values) {
             benchmark::DoNotOptimize(vellaro::FloatToStr(v, Settings));
@@ -89,8 +88,7 @@ void FloatToStrRandomDoubles(benchmark::State& state) {
     countItems(state, values.size());
 }
 
-void SnprintfRandomDoubles(benchmark::State& state) {
-    const std::vector<double> values = randomDoubles();
+void SnprintfValues(benchmark::State& state, const std::vector<double>& values) {
     char buffer[40];
     for (auto _ : state) {
         for (const double v : values) {
@@ -101,27 +99,10 @@ void SnprintfRandomDoubles(benchmark::State& state) {
     countItems(state, values.size());
 }
 
-void FloatToStrShortDecimals(benchmark::State& state) {
-    const std::vector<double> values = shortDecimals();
-    for (auto _ : state) {
-        for (const double v : values) {
-            benchmark::DoNotOptimize(vellaro::FloatToStr(v, Settings));
-        }
-    }
-    countItems(state, values.size());
-}
-
-void SnprintfShortDecimals(benchmark::State& state) {
-    const std::vector<double> values = shortDecimals();
-    char buffer[40];
-    for (auto _ : state) {
-        for (const double v : values) {
-            benchmark::DoNotOptimize(std::snprintf(buffer, sizeof buffer, "%.15g", v));
-            benchmark::ClobberMemory();
-        }
-    }
-    countItems(state, values.size());
-}
+void FloatToStrRandomDoubles(benchmark::State& state) { FloatToStrValues(state, randomDoubles()); }
+void SnprintfRandomDoubles(benchmark::State& state) { SnprintfValues(state, randomDoubles()); }
+void FloatToStrShortDecimals(benchmark::State& state) { FloatToStrValues(state, shortDecimals()); }
+void SnprintfShortDecimals(benchmark::State& state) { SnprintfValues(state, shortDecimals()); }
 
 void StrToFloatTexts(benchmark::State& state, const Texts& texts) {
     for (auto _ : state) {
