@@ -21,12 +21,10 @@ constexpr char16_t Blank = u' ';
 // The exponent digits stop right after the one that brings the value to this or more.
 constexpr std::int32_t ExponentValueCutoff = 500;
 
-using detail::exactExtended;
-
-constexpr Extended Ten = exactExtended(10);
+constexpr Extended Ten = extFromUint64(10);
 constexpr std::array<Extended, 10> DigitValues = {
-    exactExtended(0), exactExtended(1), exactExtended(2), exactExtended(3), exactExtended(4),
-    exactExtended(5), exactExtended(6), exactExtended(7), exactExtended(8), exactExtended(9),
+    extFromUint64(0), extFromUint64(1), extFromUint64(2), extFromUint64(3), extFromUint64(4),
+    extFromUint64(5), extFromUint64(6), extFromUint64(7), extFromUint64(8), extFromUint64(9),
 };
 
 // The value of an ASCII digit; 10 or more for any other code unit.
@@ -262,7 +260,7 @@ namespace detail {
 
 const char16_t* DigitAccumulator::readWide(const char16_t* first, const char16_t* last) noexcept {
     if (!wide_) {
-        value_ = exactExtended(narrow_);
+        value_ = extFromUint64(narrow_);
         wide_ = true;
     }
     for (unsigned digit = 0; first != last && !overflowed() && (digit = digitValue(*first)) <= 9; ++first) {

@@ -1,23 +1,12 @@
 // Pieces of the number conversions that the tests exercise on their own.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <string_view>
 
 #include "vellaro/extended.h"
 
 namespace vellaro::detail {
-
-// An integer below 2^64 as its exact extended value, as extFromUint64 gives it.
-constexpr Extended exactExtended(std::uint64_t value) noexcept {
-    if (value == 0) {
-        return ExtendedPositiveZero;
-    }
-    const int leadingZeros = std::countl_zero(value);
-    return makeExtended(false, static_cast<std::uint16_t>(ExtendedExponentBias + 63 - leadingZeros),
-                        value << leadingZeros);
-}
 
 // The digit accumulator of a reading: for every digit, acc * 10 rounded to the
 // extended format, then + digit rounded again, starting from +0.
@@ -53,7 +42,7 @@ public:
 
     // Sticky: once raised the reading fails, whatever follows.
     bool overflowed() const noexcept { return status_.raised(FlagOverflow); }
-    Extended value() const noexcept { return wide_ ? value_ : exactExtended(narrow_); }
+    Extended value() const noexcept { return wide_ ? value_ : extFromUint64(narrow_); }
 
 private:
     static constexpr std::uint64_t NarrowLimit = UINT64_MAX / 10;            // 1844674407370955161

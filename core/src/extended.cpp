@@ -549,14 +549,6 @@ Extended extFromDouble(double value) noexcept {
     return extFromDouble(value, ignored);
 }
 
-Extended extFromUint64(std::uint64_t value) noexcept {
-    if (value == 0) {
-        return ExtendedPositiveZero;
-    }
-    const int shift = std::countl_zero(value);
-    return pack(false, Bias + 63 - shift, value << shift);
-}
-
 std::uint64_t extToUint64(Extended x) noexcept {
     const std::int32_t exponent = x.biasedExponent();
     // Outside the precondition: 0 below 1, from 2^64 on and for NaNs and infinities; the sign is

@@ -244,16 +244,6 @@ TEST(DigitAccumulator, MatchesTheStepwiseDefinition) {
     }
 }
 
-TEST(DigitAccumulator, ExactIntegersAreWhatTheWideningGives) {
-    std::mt19937_64 random(64);
-    for (int i = 0; i < 10000; ++i) {
-        const std::uint64_t n = random() >> (random() % 64);
-        EXPECT_EQ(detail::exactExtended(n), extFromUint64(n)) << n;
-    }
-    EXPECT_EQ(detail::exactExtended(0), extFromUint64(0));
-    EXPECT_EQ(detail::exactExtended(UINT64_MAX), extFromUint64(UINT64_MAX));
-}
-
 TEST(ExponentAdjustment, SaturatesAtThe32BitRange) {
     const struct {
         std::uint64_t fractionDigits;

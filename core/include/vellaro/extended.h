@@ -6,6 +6,7 @@
 // floating-point state, so the same operands give the same bits everywhere.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace vellaro {
@@ -76,8 +77,15 @@ constexpr Extended extNeg(Extended x) noexcept {
 Extended extFromDouble(double value, FloatStatus& status) noexcept;
 Extended extFromDouble(double value) noexcept;
 
-// Exact: every integer below 2^64 is an extended value.
-Extended extFromUint64(std::uint64_t value) noexcept;
+// Exact: every integer below 2^64 is an extended value. Constexpr, so that tables of
+// small integers are built at compile time.
+constexpr Extended extFromUint64(std::uint64_t value) noexcept {
+    if (value == 0) {
+        return ExtendedPositiveZero;
+    }
+    const int shift = std::countl_zero(value);
+    return makeExtended(false, static_cast<std::uint16_t>(ExtendedExponentBias + 63 - shift), value << shift);
+}
 
 // Precondition: x is an integer with 0 <= x < 2^64 (as extRoundToInt leaves it).
 std::uint64_t extToUint64(Extended x) noexcept;
