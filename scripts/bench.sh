@@ -22,10 +22,6 @@ cmake --preset release
 cmake --build --preset release --parallel "$jobs" --target bench/all
 
 mapfile -t benchmarks < <(find build/release/bench -maxdepth 1 -type f -executable | sort)
-if ((${#benchmarks[@]} == 0)); then
-    echo "No benchmark executables in build/release/bench yet."
-    exit 0
-fi
 
 mkdir -p "$results"
 for exe in "${benchmarks[@]}"; do
@@ -33,7 +29,7 @@ for exe in "${benchmarks[@]}"; do
     echo "==> $name"
     "$exe" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" | tee "$results/$name.txt"
 done
-if ((startup)) && [[ -x bench/startup/run_startup_bench.sh ]]; then
+if ((startup)); then
     echo "==> start-up"
     bench/startup/run_startup_bench.sh build/release
 fi

@@ -8,11 +8,6 @@ program=build/release/ui/vellaro
 
 scripts/deps.sh
 cmake --preset release
-
-if ! cmake --build --preset release --target help | grep -q '^vellaro:'; then
-    echo "The window is not built yet: there is no 'vellaro' target in ui/CMakeLists.txt."
-    exit 0
-fi
 cmake --build --preset release --parallel "$jobs" --target vellaro
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
