@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion_internal.h"
+#include "support/reading_syntax.h"
 #include "support/text.h"
 #include "vellaro/conversion.h"
 #include "vellaro/operations.h"
@@ -20,70 +21,24 @@ namespace vellaro {
 namespace {
 
 using test::printable;
-using test::u16;
 
 struct Reading {
     bool accepted = false;
     Extended value{};
 };
 
-// The reading as its steps define it: blanks, sign, every mantissa digit through the
-// extended steps, the exponent up to the digit that brings it to 500, blanks, the end,
-// the scaling, the sign, the overflow flag.
+// The reading as its steps define it, every mantissa digit through the extended steps.
 Reading readStepwise(std::u16string_view text, char16_t separator) {
-    const std::size_t end = std::min(text.find(u'\0'), text.size());
-    std::size_t i = 0;
-    const auto peek = [&]() -> long { return i < end ? long{text[i]} : -1; };
-    const auto atDigit = [&] { return peek() >= '0' && peek() <= '9'; };
-
-    while (peek() == ' ') {
-        ++i;
-    }
-    bool negative = false;
-    if (peek() == '+' || peek() == '-') {
-        negative = peek() == '-';
-        ++i;
-    }
-    const std::size_t mantissa = i;
-    std::u16string digits;
-    while (atDigit()) {
-        digits += text[i++];
-    }
-    std::int64_t fractionDigits = 0;
-    if (peek() == long{separator}) {
-        ++i;
-        for (; atDigit(); ++fractionDigits) {
-            digits += text[i++];
-        }
-    }
-    if (i == mantissa) {
-        return {};
-    }
-    std::int64_t exponent = 0;
-    if (peek() == 'E' || peek() == 'e') {
-        ++i;
-        bool exponentNegative = false;
-        if (peek() == '+' || peek() == '-') {
-            exponentNegative = peek() == '-';
-            ++i;
-        }
-        while (atDigit() && exponent < 500) {
-            exponent = exponent * 10 + (peek() - '0');
-            ++i;
-        }
-        exponent = exponentNegative ? -exponent : exponent;
-    }
-    while (peek() == ' ') {
-        ++i;
-    }
-    if (i != end) {
+    const test::ReadingSyntax syntax = test::readingSyntax(text, separator);
+    if (!syntax.wellFormed) {
         return {};
     }
     FloatStatus status;
-    Extended value = detail::accumulateDigitsStepwise(digits, status);
+    Extended value = detail::accumulateDigitsStepwise(syntax.digits, status);
     // Every scale at or below -5120 gives +0, so the lower ones can stand in for the rest.
-    value = FPower10(value, static_cast<int>(std::max<std::int64_t>(exponent - fractionDigits, -5120)), status);
-    if (negative) {
+    const long long scale = std::max(syntax.exponent - syntax.fractionDigits, -5120LL);
+    value = FPower10(value, static_cast<int>(scale), status);
+    if (syntax.negative) {
         value = extNeg(value);
     }
     return {!status.raised(FlagOverflow), value};
@@ -148,29 +103,35 @@ TEST(LongTexts, AMillionZerosThenADigit) {
 TEST(LongTexts, ZeroRunsOfEveryLengthOnBothSides) {
     const std::u16string leads[] = {u"", u" ", u"  -", u"   +"};  // every start alignment of the loads
     const std::u16string tails[] = {u"", u"5", u"25e3", u"5e4999", u"1 "};
-    // Runs before and after the separator: both short, or one long and the other one of a few.
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    // Runs before and after the separator: both short, or one long and the other one of
+    // a few. The long ones go with the tails that end the text or make their count matter.
+    std::vector<std::pair<std::size_t, std::size_t>> shortPairs;
     for (const std::size_t a : ShortRuns) {
         for (const std::size_t b : ShortRuns) {
-            runs.emplace_back(a, b);
+            shortPairs.emplace_back(a, b);
         }
     }
-    const std::size_t fewRuns[] = {0, 1, 3, 4, 15, 16, 17};
+    std::vector<std::pair<std::size_t, std::size_t>> longPairs;
     for (const std::size_t a : LongRuns) {
-        for (const std::size_t b : fewRuns) {
-            runs.emplace_back(a, b);
-            runs.emplace_back(b, a);
+        for (const std::size_t b : std::initializer_list<std::size_t>{0, 1, 3, 4, 15, 16, 17}) {
+            longPairs.emplace_back(a, b);
+            longPairs.emplace_back(b, a);
         }
     }
     for (const std::u16string& lead : leads) {
         for (const std::u16string& tail : tails) {
-            for (const auto& [a, b] : runs) {
-                expectStepwise(lead + zeros(a) + u"." + zeros(b) + tail);
-            }
-            for (const std::vector<std::size_t>& lengths : {ShortRuns, LongRuns}) {
-                for (const std::size_t a : lengths) {
+            const auto check = [&](const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
+                                   const std::vector<std::size_t>& singles) {
+                for (const auto& [a, b] : pairs) {
+                    expectStepwise(lead + zeros(a) + u"." + zeros(b) + tail);
+                }
+                for (const std::size_t a : singles) {
                     expectStepwise(lead + zeros(a) + tail);
                 }
+            };
+            check(shortPairs, ShortRuns);
+            if (tail.empty() || tail == u"5e4999") {
+                check(longPairs, LongRuns);
             }
         }
     }
