@@ -20,10 +20,11 @@ namespace vellaro::detail {
 // and the integer arithmetic gives the same bits as the extended steps. The first
 // digit that would leave that range switches to the extended steps for good.
 //
-// Zeros on a zero accumulator go several code units at a time: 0 * 10 + 0 is 0, so
-// each such digit leaves the accumulator as it was and only moves the position,
-// which counts it for the fraction. Nothing else is ever zero: once a digit other
-// than 0 has been taken, the accumulator only grows.
+// Zeros on a zero accumulator go several code units at a time: +0 * 10 + 0 is +0 in
+// the extended steps, exact, as 0 is in the integers, so each such digit leaves the
+// accumulator as it was and only moves the position, which counts it for the
+// fraction. The accumulator is zero only until the first other digit; from then on
+// it only grows.
 class DigitAccumulator {
 public:
     // Takes the ASCII digits from first on; returns the position of the first code
@@ -58,6 +59,7 @@ public:
 private:
     static constexpr std::uint64_t NarrowLimit = UINT64_MAX / 10;            // 1844674407370955161
     static constexpr unsigned NarrowLimitDigit = unsigned(UINT64_MAX % 10);  // 5
+
     // "0000" as the 64-bit word that a load of four code units gives. All four are
     // alike, so the word is the same in either byte order.
     static constexpr std::uint64_t FourZeros =
@@ -70,8 +72,9 @@ private:
         std::array<std::uint64_t, 4> words;
         while (last - first >= 16) {
             std::memcpy(words.data(), first, sizeof words);
-            if (((words[0] ^ FourZeros) | (words[1] ^ FourZeros) | (words[2] ^ FourZeros) | (words[3] ^ FourZeros)) !=
-                0) {
+            const std::uint64_t differences =
+                    (words[0] ^ FourZeros) | (words[1] ^ FourZeros) | (words[2] ^ FourZeros) | (words[3] ^ FourZeros);
+            if (differences != 0) {
                 break;
             }
             first += 16;
