@@ -72,11 +72,22 @@ Texts shortTexts() {
     return texts;
 }
 
+Texts oneText(const std::string& t) { return {{t}, {std::u16string(t.begin(), t.end())}}; }
+
 // A valid text of the given length: leading zeros, then 17 digits and a fraction.
-Texts longText(std::size_t length) {
-    std::string t(length - 24, '0');
-    t += "12345678901234567.123456";
-    return {{t}, {std::u16string(t.begin(), t.end())}};
+Texts longText(std::size_t length) { return oneText(std::string(length - 24, '0') + "12345678901234567.123456"); }
+
+// The zeros after the separator: "0.", zeros, then 17 digits.
+Texts longFraction(std::size_t length) { return oneText("0." + std::string(length - 19, '0') + "12345678901234567"); }
+
+// "0." and random digits, none of them a leading zero: every digit counts.
+Texts manyDigits(std::size_t length) {
+    std::mt19937_64 random(3);
+    std::string t = "0.";
+    while (t.size() < length) {
+        t += static_cast<char>('1' + random() % 9);
+    }
+    return oneText(t);
 }
 
 void FloatToStrValues(benchmark::State& state, const std::vector<double>& values) {
@@ -124,14 +135,19 @@ void StrtodTexts(benchmark::State& state, const Texts& texts) {
 
 void StrToFloatShortTexts(benchmark::State& state) { StrToFloatTexts(state, shortTexts()); }
 void StrtodShortTexts(benchmark::State& state) { StrtodTexts(state, shortTexts()); }
-void StrToFloatLongText(benchmark::State& state) {
-    StrToFloatTexts(state, longText(static_cast<std::size_t>(state.range(0))));
+
+// One text of state.range(0) code units, made by makeText and read by readTexts.
+void readLongText(benchmark::State& state, Texts (*makeText)(std::size_t),
+                 void (*readTexts)(benchmark::State&, const Texts&)) {
+    readTexts(state, makeText(static_cast<std::size_t>(state.range(0))));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-void StrtodLongText(benchmark::State& state) {
-    StrtodTexts(state, longText(static_cast<std::size_t>(state.range(0))));
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
+void StrToFloatLongText(benchmark::State& state) { readLongText(state, longText, StrToFloatTexts); }
+void StrtodLongText(benchmark::State& state) { readLongText(state, longText, StrtodTexts); }
+void StrToFloatLongFraction(benchmark::State& state) { readLongText(state, longFraction, StrToFloatTexts); }
+void StrtodLongFraction(benchmark::State& state) { readLongText(state, longFraction, StrtodTexts); }
+void StrToFloatManyDigits(benchmark::State& state) { readLongText(state, manyDigits, StrToFloatTexts); }
+void StrtodManyDigits(benchmark::State& state) { readLongText(state, manyDigits, StrtodTexts); }
 
 }  // namespace
 
@@ -143,3 +159,8 @@ BENCHMARK(StrToFloatShortTexts);
 BENCHMARK(StrtodShortTexts);
 BENCHMARK(StrToFloatLongText)->Arg(10'000)->Arg(100'000)->Arg(1'000'000);
 BENCHMARK(StrtodLongText)->Arg(10'000)->Arg(100'000)->Arg(1'000'000);
+BENCHMARK(StrToFloatLongFraction)->Arg(10'000)->Arg(100'000)->Arg(1'000'000);
+BENCHMARK(StrtodLongFraction)->Arg(10'000)->Arg(100'000)->Arg(1'000'000);
+// Below the about 4,930 digits at which the accumulator leaves the extended range.
+BENCHMARK(StrToFloatManyDigits)->Arg(100)->Arg(1'000)->Arg(4'900);
+BENCHMARK(StrtodManyDigits)->Arg(100)->Arg(1'000)->Arg(4'900);

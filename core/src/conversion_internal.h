@@ -1,7 +1,10 @@
 // Pieces of the number conversions that the tests exercise on their own.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "vellaro/extended.h"
@@ -16,6 +19,12 @@ namespace vellaro::detail {
 // are integers below 2^64 as well, exact, so both roundings leave them unchanged
 // and the integer arithmetic gives the same bits as the extended steps. The first
 // digit that would leave that range switches to the extended steps for good.
+//
+// Zeros on a zero accumulator go several code units at a time: +0 * 10 + 0 is +0 in
+// the extended steps, exact, as 0 is in the integers, so each such digit leaves the
+// accumulator as it was and only moves the position, which counts it for the
+// fraction. The accumulator is zero only until the first other digit; from then on
+// it only grows.
 class DigitAccumulator {
 public:
     // Takes the ASCII digits from first on; returns the position of the first code
@@ -25,6 +34,9 @@ public:
             return readWide(first, last);
         }
         std::uint64_t n = narrow_;
+        if (n == 0) {
+            first = skipZeros(first, last);
+        }
         for (; first != last; ++first) {
             const unsigned digit = static_cast<unsigned>(*first) - unsigned{u'0'};
             if (digit > 9) {
@@ -47,6 +59,35 @@ public:
 private:
     static constexpr std::uint64_t NarrowLimit = UINT64_MAX / 10;            // 1844674407370955161
     static constexpr unsigned NarrowLimitDigit = unsigned(UINT64_MAX % 10);  // 5
+
+    // "0000" as the 64-bit word that a load of four code units gives. All four are
+    // alike, so the word is the same in either byte order.
+    static constexpr std::uint64_t FourZeros =
+            std::bit_cast<std::uint64_t>(std::array<char16_t, 4>{u'0', u'0', u'0', u'0'});
+
+    // Steps over zeros sixteen, then four code units per comparison; the last few are
+    // left to the digit loop. memcpy loads are free of alignment and aliasing rules,
+    // and none reaches beyond last.
+    static const char16_t* skipZeros(const char16_t* first, const char16_t* last) noexcept {
+        std::array<std::uint64_t, 4> words;
+        while (last - first >= 16) {
+            std::memcpy(words.data(), first, sizeof words);
+            const std::uint64_t differences =
+                    (words[0] ^ FourZeros) | (words[1] ^ FourZeros) | (words[2] ^ FourZeros) | (words[3] ^ FourZeros);
+            if (differences != 0) {
+                break;
+            }
+            first += 16;
+        }
+        while (last - first >= 4) {
+            std::memcpy(words.data(), first, sizeof words[0]);
+            if (words[0] != FourZeros) {
+                break;
+            }
+            first += 4;
+        }
+        return first;
+    }
 
     // The extended steps, from the first digit that leaves the integers below 2^64.
     const char16_t* readWide(const char16_t* first, const char16_t* last) noexcept;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/exact_values.h"
+#include "support/reading_syntax.h"
 #include "support/text.h"
 #include "vellaro/conversion.h"
 #include "vellaro/pow10.h"
@@ -95,64 +96,18 @@ struct NativeReading {
 };
 
 NativeReading nativeRead(std::u16string_view s, char16_t separator) {
-    std::size_t end = 0;
-    while (end < s.size() && s[end] != 0) {
-        ++end;
+    const test::ReadingSyntax syntax = test::readingSyntax(s, separator);
+    if (!syntax.wellFormed) {
+        return {false, 0};
     }
-    std::size_t i = 0;
-    const auto peek = [&] { return i < end ? int{s[i]} : -1; };
-    const auto isDigit = [&] { return peek() >= '0' && peek() <= '9'; };
     clearFlags();
     X87 acc = 0.0L;
-    const auto digits = [&] {
-        long long count = 0;
-        for (; isDigit(); ++i, ++count) {
-            acc = settle(acc * 10.0L);
-            acc = settle(acc + static_cast<X87>(peek() - '0'));
-        }
-        return count;
-    };
-
-    while (peek() == ' ') {
-        ++i;
+    for (const char16_t digit : syntax.digits) {
+        acc = settle(acc * 10.0L);
+        acc = settle(acc + static_cast<X87>(digit - u'0'));
     }
-    bool negative = false;
-    if (peek() == '+' || peek() == '-') {
-        negative = peek() == '-';
-        ++i;
-    }
-    const std::size_t mantissa = i;
-    digits();
-    long long fraction = 0;
-    if (peek() == int{separator}) {
-        ++i;
-        fraction = digits();
-    }
-    if (i == mantissa) {
-        return {false, 0};
-    }
-    long long exponent = 0;
-    if (peek() == 'E' || peek() == 'e') {
-        ++i;
-        bool exponentNegative = false;
-        if (peek() == '+' || peek() == '-') {
-            exponentNegative = peek() == '-';
-            ++i;
-        }
-        while (isDigit() && exponent < 500) {
-            exponent = exponent * 10 + (peek() - '0');
-            ++i;
-        }
-        exponent = exponentNegative ? -exponent : exponent;
-    }
-    while (peek() == ' ') {
-        ++i;
-    }
-    if (i != end) {
-        return {false, 0};
-    }
-    acc = settle(power10(acc, exponent - fraction));
-    if (negative) {
+    acc = settle(power10(acc, syntax.exponent - syntax.fractionDigits));
+    if (syntax.negative) {
         acc = settle(-acc);
     }
     return {!overflowRaised(), acc};
