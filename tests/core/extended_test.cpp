@@ -15,6 +15,7 @@
 
 #include "../../core/src/extended_uint128.h"
 #include "support/hex.h"
+#include "vellaro/conversion.h"
 #include "vellaro/extended.h"
 
 namespace vellaro {
@@ -138,8 +139,25 @@ TEST(ExtendedArithmetic, CarryIntoTheExponent) {
             {"equal exponents carry", Op::Add, Three, Three, ext(0x4001, 0xC000000000000000), None},
             {"carry with a dropped odd bit", Op::Add, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), ext(0x3FFF, 0x8000000000000000),
              ext(0x4000, 0xC000000000000000), PE},
+            // 2 + 3 * 2^-64: the carry shifts out a bit worth half an ulp, and a bit below it.
+            {"carry lands above the tie", Op::Add, ext(0x3FFF, 0x8000000000000002), ext(0x3FFE, 0xFFFFFFFFFFFFFFFF),
+             ext(0x4000, 0x8000000000000001), PE},
             {"(2 - 2^-63)^2 rounds to 4 - 2^-61", Op::Mul, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF),
              ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), ext(0x4000, 0xFFFFFFFFFFFFFFFE), PE},
+    });
+}
+
+// Bits of the smaller operand shifted out beyond 2^-128 of the larger survive as a sticky bit:
+// they decide a rounding that the first 128 bits leave at a tie, and the inexact flag.
+TEST(ExtendedArithmetic, StickyBitBelowTheAlignment) {
+    checkBinaryCases({
+            {"2 - 2^-64 is a tie, back to the even 2", Op::Sub, Two, ext(0x3FBF, 0x8000000000000000), Two, PE},
+            {"2 - (2^-64 + 2^-127) falls below the tie", Op::Sub, Two, ext(0x3FBF, 0x8000000000000001),
+             ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), PE},
+            {"-(2^-64 + 2^-127) - -2 falls below the tie", Op::Sub, extNeg(ext(0x3FBF, 0x8000000000000001)),
+             extNeg(Two), ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), PE},
+            {"1 - 2^-200 is inexact", Op::Sub, One, ext(0x3F37, 0x8000000000000000), One, PE},
+            {"1 + 2^-200 is inexact", Op::Add, One, ext(0x3F37, 0x8000000000000000), One, PE},
     });
 }
 
@@ -191,8 +209,20 @@ TEST(ExtendedArithmetic, SubnormalsAndGradualUnderflow) {
             // (1 - 2^-64) * 2^-16382 rounds to 2^-16382 only through the narrower subnormal precision:
             // tiny after rounding, so underflow.
             {"tiny before and after rounding", Op::Mul, BelowOne, MinNormal, MinNormal, UE | PE},
-            // Here rounding to 64 bits already reaches 2^-16382: not tiny after rounding.
-            {"tiny before, normal after rounding", Op::Mul, BelowOne, ext(0x0001, 0x8000000000000001), MinNormal, PE},
+            // (1 - 2^-64)(1 + 2^-63) = 1 + 2^-64 - 2^-127: above 2^-16382 from the start, never tiny.
+            {"just above the smallest normal rounds down to it", Op::Mul, BelowOne, ext(0x0001, 0x8000000000000001),
+             MinNormal, PE},
+            // Tininess is judged after rounding to 64 bits with an unbounded exponent.
+            // (1 - 2^-63)(1 + 2^-63) = 1 - 2^-126: below 2^-16382, but its rounding reaches it.
+            {"tiny before, normal after rounding", Op::Mul, ext(0x3FFE, 0xFFFFFFFFFFFFFFFE),
+             ext(0x0001, 0x8000000000000001), MinNormal, PE},
+            // (31 * 8191) * 145295143558111 = 2^65 - 1, so the product is (1 - 2^-65) * 2^-16382:
+            // a tie at 64 bits that goes up to the even 2^-16382, not tiny ...
+            {"tie at 64 bits rounds up to normal", Op::Mul, ext(0x3FFE, 0xF7F8400000000000),
+             ext(0x0001, 0x8425296B5BDF0000), MinNormal, PE},
+            // ... and just below the tie it is tiny, and stays a subnormal.
+            {"just below the tie stays subnormal", Op::Mul, ext(0x3FFE, 0xF7F8400000000000),
+             ext(0x0001, 0x8425296B5BDEFFFF), ext(0x0000, 0x7FFFFFFFFFFFFFFF), UE | PE},
             {"underflow far below the subnormals", Op::Mul, ext(0x0100, 0x8000000000000000),
              ext(0x0100, 0x8000000000000000), Zero, UE | PE},
             {"subnormal quotient rounds", Op::Div, MinNormal, Three, ext(0x0000, 0x2AAAAAAAAAAAAAAB), UE | PE},
@@ -413,8 +443,8 @@ TEST(ExtendedStatus, FlagsAccumulateAcrossOperations) {
     EXPECT_FALSE(status.raised(FlagInvalid));
 }
 
-// A digest of many results and their flags: operands from raw generator bits (the same
-// sequence on every target), weighted toward the edges of both formats.
+// A digest of many results and their flags, and of the texts of doubles: operands from raw
+// generator bits (the same sequence on every target), weighted toward the edges of both formats.
 std::uint64_t resultDigest(int count) {
     std::mt19937_64 random(20240612);
     auto operand = [&random] {
@@ -468,6 +498,13 @@ std::uint64_t resultDigest(int count) {
         fold(x.significand);
         fold(static_cast<std::uint64_t>(x.signExponent) << 8 | status.flags);
     };
+    auto foldText = [&fold](const std::u16string& text) {
+        fold(text.size());
+        for (const char16_t c : text) {
+            fold(c);
+        }
+    };
+    const TFormatSettings settings{u'.'};
     for (int i = 0; i < count; ++i) {
         const Extended a = operand();
         const Extended b = operand();
@@ -482,19 +519,23 @@ std::uint64_t resultDigest(int count) {
         status.clear();
         foldExtended(extRoundToInt(a, status), status);
         status.clear();
-        fold(std::bit_cast<std::uint64_t>(extToDouble(a, status)) ^ status.flags);
+        const double narrowed = extToDouble(a, status);
+        fold(std::bit_cast<std::uint64_t>(narrowed) ^ status.flags);
         status.clear();
         const double d = std::bit_cast<double>(random());
         foldExtended(extFromDouble(d, status), status);
+        foldText(FloatToStr(narrowed, settings));
+        foldText(FloatToStr(d, settings));
     }
     return digest;
 }
 
 // The same operands must give the same bits and flags on every target (x86-64, AArch64,
 // with or without a 128-bit integer type). The digest was recorded on x86-64, where
-// extended_x87_test checks these operations against the processor itself.
+// extended_x87_test checks these operations against the processor itself, and
+// oracle_x87_test the writing of doubles.
 TEST(ExtendedPortability, SameBitsAndFlagsOnEveryTarget) {
-    EXPECT_EQ(hexBits(resultDigest(200000)), "73DB72CBD79C1CA3");
+    EXPECT_EQ(hexBits(resultDigest(200000)), "D0C3FA4C129BFB95");
 }
 
 // The portable 128-bit helpers serve hosts without a 128-bit integer type; they are
