@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/exact_values.h"
+#include "support/hex.h"
 #include "support/text.h"
 #include "vellaro/conversion.h"
 #include "vellaro/pow10.h"
@@ -243,8 +244,8 @@ protected:
         if (!same && ++mismatches_ <= 10) {
             ADD_FAILURE() << "'" << test::printable(text).substr(0, 120) << "' separator "
                           << test::printable(std::u16string(1, separator)) << ": core "
-                          << (accepted ? test::describe(value) : "refused") << ", x87 "
-                          << (native.accepted ? test::describe(fromX87(native.value)) : "refused");
+                          << (accepted ? test::hex(value) : "refused") << ", x87 "
+                          << (native.accepted ? test::hex(fromX87(native.value)) : "refused");
         }
         if (accepted && native.accepted) {
             FloatStatus status;

@@ -11,6 +11,7 @@
 
 #include "conversion_internal.h"
 #include "support/exact_values.h"
+#include "support/hex.h"
 #include "support/text.h"
 #include "vellaro/conversion.h"
 #include "vellaro/exceptions.h"
