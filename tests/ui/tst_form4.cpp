@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include "Unit6.h"
+#include "message_boxes.h"
 
 namespace {
 
@@ -52,14 +53,6 @@ struct SeenBox {
     bool anyButtonDown = false;
     bool mouseGrabbed = false;
 };
-
-int visibleMessageBoxes() {
-    int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        count += qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible() ? 1 : 0;
-    }
-    return count;
-}
 
 // Watches for modal message boxes, records each one and closes it with Return, which
 // only its default button answers. Runs for the whole of a test, so a box that should
@@ -95,7 +88,7 @@ private:
         record.okIsDefault = box->defaultButton() == box->button(QMessageBox::Ok);
         record.modality = box->windowModality();
         record.owner = box->parentWidget();
-        record.boxesOnScreen = visibleMessageBoxes();
+        record.boxesOnScreen = vellaro::test::visibleMessageBoxes();
         for (auto* button : form_->findChildren<QPushButton*>()) {
             record.anyButtonDown = record.anyButtonDown || button->isDown();
         }
