@@ -145,11 +145,13 @@ void BM_extRoundToInt(benchmark::State& state) {
     setPerOperation(state);
 }
 
+// std::rint, like frndint and extRoundToInt, rounds in the current mode and raises inexact;
+// std::nearbyint would also save and restore the floating-point environment.
 void BM_doubleRoundToInt(benchmark::State& state) {
     const Operands& ops = operands();
     for (auto _ : state) {
         for (std::size_t i = 0; i < OperandCount; ++i) {
-            double result = std::nearbyint(ops.da[i]);
+            double result = std::rint(ops.da[i]);
             benchmark::DoNotOptimize(result);
         }
     }
@@ -230,11 +232,17 @@ void BM_x87ToDouble(benchmark::State& state) {
     setPerOperation(state);
 }
 
+// The bare instruction, as extRoundToInt stands for it: no library call around it.
+long double frndint(long double x) {
+    asm("frndint" : "+t"(x));
+    return x;
+}
+
 void BM_x87RoundToInt(benchmark::State& state) {
     const std::vector<long double>& a = x87Operands().a;
     for (auto _ : state) {
         for (std::size_t i = 0; i < OperandCount; ++i) {
-            long double result = std::nearbyint(a[i]);
+            long double result = frndint(a[i]);
             benchmark::DoNotOptimize(result);
         }
     }
