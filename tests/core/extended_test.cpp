@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "../../core/src/extended_uint128.h"
+#include "support/digest.h"
 #include "support/hex.h"
-#include "vellaro/conversion.h"
 #include "vellaro/extended.h"
 
 namespace vellaro {
@@ -443,99 +443,40 @@ TEST(ExtendedStatus, FlagsAccumulateAcrossOperations) {
     EXPECT_FALSE(status.raised(FlagInvalid));
 }
 
-// A digest of many results and their flags, and of the texts of doubles: operands from raw
-// generator bits (the same sequence on every target), weighted toward the edges of both formats.
-std::uint64_t resultDigest(int count) {
-    std::mt19937_64 random(20240612);
-    auto operand = [&random] {
-        const std::uint64_t choice = random();
-        const bool sign = (choice & 1) != 0;
-        std::uint64_t sig = random();
-        switch ((choice >> 1) % 8) {
-            case 0:
-                sig &= ~0ULL << ((choice >> 8) % 64);
-                break;
-            case 1:
-                sig = (sig & (~0ULL << 12)) | 0x400;
-                break;
-            default:
-                break;
-        }
-        std::uint32_t exponent = 0;
-        switch ((choice >> 4) % 8) {
-            case 0:
-                exponent = static_cast<std::uint32_t>((choice >> 16) % 0x8000);
-                break;
-            case 1:
-                exponent = static_cast<std::uint32_t>((choice >> 16) % 70);
-                break;
-            case 2:
-                exponent = 0x7FFF - static_cast<std::uint32_t>((choice >> 16) % 70);
-                break;
-            case 3:
-                exponent = 0x3C01 - static_cast<std::uint32_t>((choice >> 16) % 70);
-                break;
-            default:
-                exponent = 0x3FFF - 40 + static_cast<std::uint32_t>((choice >> 16) % 80);
-                break;
-        }
-        if (exponent == 0x7FFF) {
-            sig |= ExtendedIntegerBit;  // an infinity or a NaN
-        } else if (exponent == 0) {
-            sig &= ~ExtendedIntegerBit;
-        } else {
-            sig |= ExtendedIntegerBit;
-        }
-        return makeExtended(sign, static_cast<std::uint16_t>(exponent), sig);
-    };
-    std::uint64_t digest = 0xCBF29CE484222325ULL;
-    auto fold = [&digest](std::uint64_t value) {
-        for (int byte = 0; byte < 8; ++byte) {
-            digest = (digest ^ ((value >> (8 * byte)) & 0xFF)) * 0x100000001B3ULL;
-        }
-    };
-    auto foldExtended = [&fold](Extended x, const FloatStatus& status) {
-        fold(x.significand);
-        fold(static_cast<std::uint64_t>(x.signExponent) << 8 | status.flags);
-    };
-    auto foldText = [&fold](const std::u16string& text) {
-        fold(text.size());
-        for (const char16_t c : text) {
-            fold(c);
-        }
-    };
-    const TFormatSettings settings{u'.'};
-    for (int i = 0; i < count; ++i) {
-        const Extended a = operand();
-        const Extended b = operand();
+// The software format for the digests of support/digest.h.
+struct SoftwareOperations {
+    template <Extended (*Operation)(Extended, Extended, FloatStatus&) noexcept>
+    static test::Flagged binary(Extended a, Extended b) {
         FloatStatus status;
-        foldExtended(extAdd(a, b, status), status);
-        status.clear();
-        foldExtended(extSub(a, b, status), status);
-        status.clear();
-        foldExtended(extMul(a, b, status), status);
-        status.clear();
-        foldExtended(extDiv(a, b, status), status);
-        status.clear();
-        foldExtended(extRoundToInt(a, status), status);
-        status.clear();
-        const double narrowed = extToDouble(a, status);
-        fold(std::bit_cast<std::uint64_t>(narrowed) ^ status.flags);
-        status.clear();
-        const double d = std::bit_cast<double>(random());
-        foldExtended(extFromDouble(d, status), status);
-        foldText(FloatToStr(narrowed, settings));
-        foldText(FloatToStr(d, settings));
+        const Extended result = Operation(a, b, status);
+        return {result, status.flags};
     }
-    return digest;
-}
+    test::Flagged add(Extended a, Extended b) const { return binary<extAdd>(a, b); }
+    test::Flagged sub(Extended a, Extended b) const { return binary<extSub>(a, b); }
+    test::Flagged mul(Extended a, Extended b) const { return binary<extMul>(a, b); }
+    test::Flagged div(Extended a, Extended b) const { return binary<extDiv>(a, b); }
+    test::Flagged roundToInt(Extended x) const {
+        FloatStatus status;
+        const Extended result = extRoundToInt(x, status);
+        return {result, status.flags};
+    }
+    test::FlaggedBits toDouble(Extended x) const {
+        FloatStatus status;
+        const double result = extToDouble(x, status);
+        return {std::bit_cast<std::uint64_t>(result), status.flags};
+    }
+    test::Flagged fromDouble(std::uint64_t bits) const {
+        FloatStatus status;
+        const Extended result = extFromDouble(std::bit_cast<double>(bits), status);
+        return {result, status.flags};
+    }
+};
 
 // The same operands must give the same bits and flags on every target (x86-64, AArch64,
-// with or without a 128-bit integer type). The digest was recorded on x86-64, where
-// extended_x87_test checks these operations against the processor itself, and
-// oracle_x87_test the writing of doubles.
+// with or without a 128-bit integer type), and the x87 unit's: extended_x87_test checks
+// on x86-64 that the recorded digest is what the processor's instructions give.
 TEST(ExtendedPortability, SameBitsAndFlagsOnEveryTarget) {
-    EXPECT_EQ(hexBits(resultDigest(200000)), "D0C3FA4C129BFB95");
+    EXPECT_EQ(hexBits(test::arithmeticDigest(SoftwareOperations{})), test::ArithmeticDigest);
 }
 
 // The portable 128-bit helpers serve hosts without a 128-bit integer type; they are

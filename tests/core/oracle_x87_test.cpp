@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/digest.h"
 #include "support/exact_values.h"
 #include "support/hex.h"
 #include "support/text.h"
@@ -406,6 +407,12 @@ TEST_F(X87Oracle, DoublesNearFifteenDigitTies) {
     for (const std::uint64_t bits : {0x1ULL, 0xFFFFFFFFFFFFFULL, 0x10000000000000ULL, 0x7FEFFFFFFFFFFFFFULL}) {
         compareWriting(test::doubleFromBits(bits));
     }
+}
+
+// The digest of texts that WriteDoubles expects of FloatToStr on every target is the one
+// these native steps give.
+TEST_F(X87Oracle, RecordedWritingDigest) {
+    EXPECT_EQ(test::hexBits(test::writingDigest([](double v) { return nativeWrite(v, u'.'); })), test::WritingDigest);
 }
 
 #else

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "conversion_internal.h"
+#include "support/digest.h"
 #include "support/exact_values.h"
+#include "support/hex.h"
 #include "support/text.h"
 #include "vellaro/conversion.h"
 
@@ -105,6 +107,14 @@ TEST(WriteExtended, ValuesBeyondTheDoubleRange) {
 TEST(WriteDoubles, SeparatorIsAnyCodeUnit) {
     EXPECT_EQ(FloatToStr(2.5, TFormatSettings{u'\u066B'}), u"2\u066B5");
     EXPECT_EQ(FloatToStr(1e15 * 1.5, TFormatSettings{u'\u066B'}), u"1\u066B5E15");
+}
+
+// The texts of a few hundred thousand doubles, the same on every target and the same as
+// the x87 unit's steps give (oracle_x87_test checks the recorded digest on x86-64).
+TEST(WriteDoubles, SameTextsOnEveryTarget) {
+    const TFormatSettings settings{u'.'};
+    const auto write = [&settings](double v) { return FloatToStr(v, settings); };
+    EXPECT_EQ(test::hexBits(test::writingDigest(write)), test::WritingDigest);
 }
 
 // The integer shortcut for N / 10 against the two extended roundings it stands for.
