@@ -87,6 +87,31 @@ void nativeBinary(benchmark::State& state, const std::vector<Float>& a, const st
     setPerOperation(state);
 }
 
+template <auto Operation>
+void softwareUnary(benchmark::State& state) {
+    const Operands& ops = operands();
+    for (auto _ : state) {
+        FloatStatus status;
+        for (std::size_t i = 0; i < OperandCount; ++i) {
+            auto result = Operation(ops.a[i], status);
+            benchmark::DoNotOptimize(result);
+        }
+        benchmark::DoNotOptimize(status);
+    }
+    setPerOperation(state);
+}
+
+template <typename Float, typename Operation>
+void nativeUnary(benchmark::State& state, const std::vector<Float>& a, Operation operation) {
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < OperandCount; ++i) {
+            auto result = operation(a[i]);
+            benchmark::DoNotOptimize(result);
+        }
+    }
+    setPerOperation(state);
+}
+
 void BM_extAdd(benchmark::State& state) {
     softwareBinary<vellaro::extAdd>(state);
 }
@@ -108,52 +133,22 @@ void BM_doubleDiv(benchmark::State& state) {
 }
 
 void BM_extToDouble(benchmark::State& state) {
-    const Operands& ops = operands();
-    for (auto _ : state) {
-        FloatStatus status;
-        for (std::size_t i = 0; i < OperandCount; ++i) {
-            double result = vellaro::extToDouble(ops.a[i], status);
-            benchmark::DoNotOptimize(result);
-        }
-        benchmark::DoNotOptimize(status);
-    }
-    setPerOperation(state);
+    softwareUnary<vellaro::extToDouble>(state);
 }
 
 // The native narrowing baseline: double to float.
 void BM_doubleToFloat(benchmark::State& state) {
-    const Operands& ops = operands();
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < OperandCount; ++i) {
-            float result = static_cast<float>(ops.da[i]);
-            benchmark::DoNotOptimize(result);
-        }
-    }
-    setPerOperation(state);
+    nativeUnary(state, operands().da, [](double x) { return static_cast<float>(x); });
 }
 
 void BM_extRoundToInt(benchmark::State& state) {
-    const Operands& ops = operands();
-    for (auto _ : state) {
-        FloatStatus status;
-        for (std::size_t i = 0; i < OperandCount; ++i) {
-            Extended result = vellaro::extRoundToInt(ops.a[i], status);
-            benchmark::DoNotOptimize(result);
-        }
-        benchmark::DoNotOptimize(status);
-    }
-    setPerOperation(state);
+    softwareUnary<vellaro::extRoundToInt>(state);
 }
 
+// std::rint, like frndint and extRoundToInt, rounds in the current mode and raises inexact;
+// std::nearbyint would also save and restore the floating-point environment.
 void BM_doubleRoundToInt(benchmark::State& state) {
-    const Operands& ops = operands();
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < OperandCount; ++i) {
-            double result = std::nearbyint(ops.da[i]);
-            benchmark::DoNotOptimize(result);
-        }
-    }
-    setPerOperation(state);
+    nativeUnary(state, operands().da, [](double x) { return std::rint(x); });
 }
 
 // One digit of the number reading: accumulator * 10 + digit, each step rounded, a chain
@@ -220,25 +215,17 @@ void BM_x87Div(benchmark::State& state) {
 }
 
 void BM_x87ToDouble(benchmark::State& state) {
-    const std::vector<long double>& a = x87Operands().a;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < OperandCount; ++i) {
-            double result = static_cast<double>(a[i]);
-            benchmark::DoNotOptimize(result);
-        }
-    }
-    setPerOperation(state);
+    nativeUnary(state, x87Operands().a, [](long double x) { return static_cast<double>(x); });
+}
+
+// The bare instruction, as extRoundToInt stands for it: no library call around it.
+long double frndint(long double x) {
+    asm("frndint" : "+t"(x));
+    return x;
 }
 
 void BM_x87RoundToInt(benchmark::State& state) {
-    const std::vector<long double>& a = x87Operands().a;
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < OperandCount; ++i) {
-            long double result = std::nearbyint(a[i]);
-            benchmark::DoNotOptimize(result);
-        }
-    }
-    setPerOperation(state);
+    nativeUnary(state, x87Operands().a, frndint);
 }
 
 #define VELLARO_X87_BENCHMARK(name) BENCHMARK(name)

@@ -49,6 +49,13 @@ public:
         QApplication::processEvents();
     }
 
+    // Empties the log, and lets the repaint that queues run, so that it does not land in
+    // the next press.
+    void clearLog() {
+        memo->clear();
+        QApplication::processEvents();
+    }
+
     QPlainTextEdit& log() { return *memo; }
     const QLineEdit& field1() const { return *edit1; }
 
@@ -96,7 +103,7 @@ void BM_PressOnEmptyLog(benchmark::State& state) {
     for (auto _ : state) {
         window.press();
         state.PauseTiming();
-        window.log().clear();
+        window.clearLog();
         state.ResumeTiming();
     }
 }
@@ -133,7 +140,7 @@ void BM_PressWithLongField(benchmark::State& state) {
     for (auto _ : state) {
         window.press();
         state.PauseTiming();
-        window.log().clear();
+        window.clearLog();
         state.ResumeTiming();
     }
     state.SetComplexityN(state.range(0));

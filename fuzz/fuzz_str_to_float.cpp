@@ -4,6 +4,12 @@
 // decimal separator, the rest is the field text. Whatever the text, reading must not
 // crash or trip a sanitizer, StrToFloat must agree with TextToFloat, its message must
 // quote the whole text, and a value that was read must narrow and print.
+//
+// Three properties of the syntax hold whatever the scanner's code:
+// - a text that starts with a digit reads, after a "-", as the negation of itself;
+// - putting another separator for the separator, in the text and in the settings alike,
+//   reads the same, as long as neither has a part in the syntax or the text;
+// - blanks around a readable text change nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +63,53 @@ bool isLogText(std::u16string_view text, char16_t separator) {
     return true;
 }
 
+// The same outcome: both refused, or both read with the same bits.
+bool sameReading(bool okA, Extended a, bool okB, Extended b) {
+    return okA == okB && (!okA || a == b);
+}
+
+// A separator with no other part in the syntax: not a digit, a blank, a sign, an exponent
+// mark or the end of the text.
+bool usableSeparator(char16_t c) {
+    return !(c >= u'0' && c <= u'9') && c != u' ' && c != u'+' && c != u'-' && c != u'E' && c != u'e' && c != 0;
+}
+
+void checkNegation(std::u16string_view text, const TFormatSettings& settings, bool ok, Extended value) {
+    if (text.empty() || text[0] < u'0' || text[0] > u'9') return;
+    Extended negated;
+    const bool negatedOk = TextToFloat(u"-" + std::u16string(text), negated, settings);
+    require(sameReading(negatedOk, negated, ok, extNeg(value)), "'-' + text is not the negation of text");
+}
+
+void checkOtherSeparator(std::u16string_view text, const TFormatSettings& settings, bool ok, Extended value) {
+    const char16_t separator = settings.DecimalSeparator;
+    if (!usableSeparator(separator)) return;
+    // Two stand-ins, chosen by the text so that the fuzzer reaches every one.
+    static constexpr char16_t Others[] = {u'.', u',', u'\u066B', u'x', u';', char16_t{0xD800}, char16_t{0xFFFF}};
+    constexpr std::size_t Count = sizeof Others / sizeof Others[0];
+    for (std::size_t k = 0, tried = 0; k < Count && tried < 2; ++k) {
+        const char16_t other = Others[(text.size() + k) % Count];
+        if (other == separator || text.find(other) != std::u16string_view::npos) continue;
+        ++tried;
+        std::u16string replaced(text);
+        for (char16_t& c : replaced) {
+            if (c == separator) c = other;
+        }
+        Extended again;
+        const bool againOk = TextToFloat(replaced, again, TFormatSettings{other});
+        require(sameReading(againOk, again, ok, value), "another separator reads differently");
+    }
+}
+
+void checkBlanksAround(std::u16string_view text, const TFormatSettings& settings, Extended value) {
+    const std::size_t before = 1 + text.size() % 3;
+    const std::size_t after = 1 + text.size() % 2;
+    const std::u16string padded = std::u16string(before, u' ') + std::u16string(text) + std::u16string(after, u' ');
+    Extended again;
+    const bool againOk = TextToFloat(padded, again, settings);
+    require(sameReading(againOk, again, true, value), "blanks around a readable text changed its reading");
+}
+
 void checkValueRead(Extended value, std::u16string_view text, const TFormatSettings& settings) {
     // An overflow anywhere fails the reading, so a value that was read is finite.
     require(isCanonicalFinite(value), "a successful reading gave a non-finite or non-canonical value");
@@ -84,8 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TFormatSettings settings{units[0]};
     const std::u16string_view text = std::u16string_view(units).substr(1);
 
-    Extended scanned;
+    Extended scanned = ExtendedPositiveZero;
     const bool scannedOk = TextToFloat(text, scanned, settings);
+    checkNegation(text, settings, scannedOk, scanned);
+    checkOtherSeparator(text, settings, scannedOk, scanned);
+    if (scannedOk) checkBlanksAround(text, settings, scanned);
 
     try {
         const Extended converted = StrToFloat(text, settings);

@@ -7,7 +7,7 @@ namespace vellaro {
 namespace {
 
 // 100 as an extended value, the divisor of a percentage.
-constexpr Extended Hundred = makeExtended(false, ExtendedExponentBias + 6, 0xC800000000000000ULL);
+constexpr Extended Hundred = extFromUint64(100);
 
 Extended computeExtended(Operation operation, Extended a, Extended b, FloatStatus& status) noexcept {
     switch (operation) {

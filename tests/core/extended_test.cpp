@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../core/src/extended_uint128.h"
+#include "support/digest.h"
 #include "support/hex.h"
 #include "vellaro/extended.h"
 
@@ -138,8 +139,25 @@ TEST(ExtendedArithmetic, CarryIntoTheExponent) {
             {"equal exponents carry", Op::Add, Three, Three, ext(0x4001, 0xC000000000000000), None},
             {"carry with a dropped odd bit", Op::Add, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), ext(0x3FFF, 0x8000000000000000),
              ext(0x4000, 0xC000000000000000), PE},
+            // 2 + 3 * 2^-64: the carry shifts out a bit worth half an ulp, and a bit below it.
+            {"carry lands above the tie", Op::Add, ext(0x3FFF, 0x8000000000000002), ext(0x3FFE, 0xFFFFFFFFFFFFFFFF),
+             ext(0x4000, 0x8000000000000001), PE},
             {"(2 - 2^-63)^2 rounds to 4 - 2^-61", Op::Mul, ext(0x3FFF, 0xFFFFFFFFFFFFFFFF),
              ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), ext(0x4000, 0xFFFFFFFFFFFFFFFE), PE},
+    });
+}
+
+// Bits of the smaller operand shifted out beyond 2^-128 of the larger survive as a sticky bit:
+// they decide a rounding that the first 128 bits leave at a tie, and the inexact flag.
+TEST(ExtendedArithmetic, StickyBitBelowTheAlignment) {
+    checkBinaryCases({
+            {"2 - 2^-64 is a tie, back to the even 2", Op::Sub, Two, ext(0x3FBF, 0x8000000000000000), Two, PE},
+            {"2 - (2^-64 + 2^-127) falls below the tie", Op::Sub, Two, ext(0x3FBF, 0x8000000000000001),
+             ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), PE},
+            {"-(2^-64 + 2^-127) - -2 falls below the tie", Op::Sub, extNeg(ext(0x3FBF, 0x8000000000000001)),
+             extNeg(Two), ext(0x3FFF, 0xFFFFFFFFFFFFFFFF), PE},
+            {"1 - 2^-200 is inexact", Op::Sub, One, ext(0x3F37, 0x8000000000000000), One, PE},
+            {"1 + 2^-200 is inexact", Op::Add, One, ext(0x3F37, 0x8000000000000000), One, PE},
     });
 }
 
@@ -191,8 +209,20 @@ TEST(ExtendedArithmetic, SubnormalsAndGradualUnderflow) {
             // (1 - 2^-64) * 2^-16382 rounds to 2^-16382 only through the narrower subnormal precision:
             // tiny after rounding, so underflow.
             {"tiny before and after rounding", Op::Mul, BelowOne, MinNormal, MinNormal, UE | PE},
-            // Here rounding to 64 bits already reaches 2^-16382: not tiny after rounding.
-            {"tiny before, normal after rounding", Op::Mul, BelowOne, ext(0x0001, 0x8000000000000001), MinNormal, PE},
+            // (1 - 2^-64)(1 + 2^-63) = 1 + 2^-64 - 2^-127: above 2^-16382 from the start, never tiny.
+            {"just above the smallest normal rounds down to it", Op::Mul, BelowOne, ext(0x0001, 0x8000000000000001),
+             MinNormal, PE},
+            // Tininess is judged after rounding to 64 bits with an unbounded exponent.
+            // (1 - 2^-63)(1 + 2^-63) = 1 - 2^-126: below 2^-16382, but its rounding reaches it.
+            {"tiny before, normal after rounding", Op::Mul, ext(0x3FFE, 0xFFFFFFFFFFFFFFFE),
+             ext(0x0001, 0x8000000000000001), MinNormal, PE},
+            // (31 * 8191) * 145295143558111 = 2^65 - 1, so the product is (1 - 2^-65) * 2^-16382:
+            // a tie at 64 bits that goes up to the even 2^-16382, not tiny ...
+            {"tie at 64 bits rounds up to normal", Op::Mul, ext(0x3FFE, 0xF7F8400000000000),
+             ext(0x0001, 0x8425296B5BDF0000), MinNormal, PE},
+            // ... and just below the tie it is tiny, and stays a subnormal.
+            {"just below the tie stays subnormal", Op::Mul, ext(0x3FFE, 0xF7F8400000000000),
+             ext(0x0001, 0x8425296B5BDEFFFF), ext(0x0000, 0x7FFFFFFFFFFFFFFF), UE | PE},
             {"underflow far below the subnormals", Op::Mul, ext(0x0100, 0x8000000000000000),
              ext(0x0100, 0x8000000000000000), Zero, UE | PE},
             {"subnormal quotient rounds", Op::Div, MinNormal, Three, ext(0x0000, 0x2AAAAAAAAAAAAAAB), UE | PE},
@@ -413,88 +443,40 @@ TEST(ExtendedStatus, FlagsAccumulateAcrossOperations) {
     EXPECT_FALSE(status.raised(FlagInvalid));
 }
 
-// A digest of many results and their flags: operands from raw generator bits (the same
-// sequence on every target), weighted toward the edges of both formats.
-std::uint64_t resultDigest(int count) {
-    std::mt19937_64 random(20240612);
-    auto operand = [&random] {
-        const std::uint64_t choice = random();
-        const bool sign = (choice & 1) != 0;
-        std::uint64_t sig = random();
-        switch ((choice >> 1) % 8) {
-            case 0:
-                sig &= ~0ULL << ((choice >> 8) % 64);
-                break;
-            case 1:
-                sig = (sig & (~0ULL << 12)) | 0x400;
-                break;
-            default:
-                break;
-        }
-        std::uint32_t exponent = 0;
-        switch ((choice >> 4) % 8) {
-            case 0:
-                exponent = static_cast<std::uint32_t>((choice >> 16) % 0x8000);
-                break;
-            case 1:
-                exponent = static_cast<std::uint32_t>((choice >> 16) % 70);
-                break;
-            case 2:
-                exponent = 0x7FFF - static_cast<std::uint32_t>((choice >> 16) % 70);
-                break;
-            case 3:
-                exponent = 0x3C01 - static_cast<std::uint32_t>((choice >> 16) % 70);
-                break;
-            default:
-                exponent = 0x3FFF - 40 + static_cast<std::uint32_t>((choice >> 16) % 80);
-                break;
-        }
-        if (exponent == 0x7FFF) {
-            sig |= ExtendedIntegerBit;  // an infinity or a NaN
-        } else if (exponent == 0) {
-            sig &= ~ExtendedIntegerBit;
-        } else {
-            sig |= ExtendedIntegerBit;
-        }
-        return makeExtended(sign, static_cast<std::uint16_t>(exponent), sig);
-    };
-    std::uint64_t digest = 0xCBF29CE484222325ULL;
-    auto fold = [&digest](std::uint64_t value) {
-        for (int byte = 0; byte < 8; ++byte) {
-            digest = (digest ^ ((value >> (8 * byte)) & 0xFF)) * 0x100000001B3ULL;
-        }
-    };
-    auto foldExtended = [&fold](Extended x, const FloatStatus& status) {
-        fold(x.significand);
-        fold(static_cast<std::uint64_t>(x.signExponent) << 8 | status.flags);
-    };
-    for (int i = 0; i < count; ++i) {
-        const Extended a = operand();
-        const Extended b = operand();
+// The software format for the digests of support/digest.h.
+struct SoftwareOperations {
+    template <Extended (*Operation)(Extended, Extended, FloatStatus&) noexcept>
+    static test::Flagged binary(Extended a, Extended b) {
         FloatStatus status;
-        foldExtended(extAdd(a, b, status), status);
-        status.clear();
-        foldExtended(extSub(a, b, status), status);
-        status.clear();
-        foldExtended(extMul(a, b, status), status);
-        status.clear();
-        foldExtended(extDiv(a, b, status), status);
-        status.clear();
-        foldExtended(extRoundToInt(a, status), status);
-        status.clear();
-        fold(std::bit_cast<std::uint64_t>(extToDouble(a, status)) ^ status.flags);
-        status.clear();
-        const double d = std::bit_cast<double>(random());
-        foldExtended(extFromDouble(d, status), status);
+        const Extended result = Operation(a, b, status);
+        return {result, status.flags};
     }
-    return digest;
-}
+    test::Flagged add(Extended a, Extended b) const { return binary<extAdd>(a, b); }
+    test::Flagged sub(Extended a, Extended b) const { return binary<extSub>(a, b); }
+    test::Flagged mul(Extended a, Extended b) const { return binary<extMul>(a, b); }
+    test::Flagged div(Extended a, Extended b) const { return binary<extDiv>(a, b); }
+    test::Flagged roundToInt(Extended x) const {
+        FloatStatus status;
+        const Extended result = extRoundToInt(x, status);
+        return {result, status.flags};
+    }
+    test::FlaggedBits toDouble(Extended x) const {
+        FloatStatus status;
+        const double result = extToDouble(x, status);
+        return {std::bit_cast<std::uint64_t>(result), status.flags};
+    }
+    test::Flagged fromDouble(std::uint64_t bits) const {
+        FloatStatus status;
+        const Extended result = extFromDouble(std::bit_cast<double>(bits), status);
+        return {result, status.flags};
+    }
+};
 
 // The same operands must give the same bits and flags on every target (x86-64, AArch64,
-// with or without a 128-bit integer type). The digest was recorded on x86-64, where
-// extended_x87_test checks these operations against the processor itself.
+// with or without a 128-bit integer type), and the x87 unit's: extended_x87_test checks
+// on x86-64 that the recorded digest is what the processor's instructions give.
 TEST(ExtendedPortability, SameBitsAndFlagsOnEveryTarget) {
-    EXPECT_EQ(hexBits(resultDigest(200000)), "73DB72CBD79C1CA3");
+    EXPECT_EQ(hexBits(test::arithmeticDigest(SoftwareOperations{})), test::ArithmeticDigest);
 }
 
 // The portable 128-bit helpers serve hosts without a 128-bit integer type; they are

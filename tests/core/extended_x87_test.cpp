@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/digest.h"
 #include "support/hex.h"
 #include "vellaro/extended.h"
 #include "vellaro/pow10.h"
@@ -306,15 +307,8 @@ private:
     std::mt19937_64 random_;
 };
 
-struct X87Result {
-    Extended value;
-    int flags;
-};
-
-struct X87Double {
-    std::uint64_t bits;
-    int flags;
-};
+using X87Result = test::Flagged;
+using X87Double = test::FlaggedBits;
 
 // ST(0) = a, ST(1) = b, then "op %st(1), %st" computes ST(0) = a op b.
 #define VELLARO_X87_BINARY(function, instruction)                                          \
@@ -404,6 +398,17 @@ X87Result x87FromDouble(std::uint64_t bits) {
             : "st");
     return X87Result{result, status & X87ExceptionFlags};
 }
+
+// The x87 unit for the digests of support/digest.h.
+struct X87Operations {
+    X87Result add(Extended a, Extended b) const { return x87Add(a, b); }
+    X87Result sub(Extended a, Extended b) const { return x87Sub(a, b); }
+    X87Result mul(Extended a, Extended b) const { return x87Mul(a, b); }
+    X87Result div(Extended a, Extended b) const { return x87Div(a, b); }
+    X87Result roundToInt(Extended x) const { return x87RoundToInt(x); }
+    X87Double toDouble(Extended x) const { return x87ToDouble(x); }
+    X87Result fromDouble(std::uint64_t bits) const { return x87FromDouble(bits); }
+};
 
 using SoftwareBinary = Extended (*)(Extended, Extended, FloatStatus&) noexcept;
 
@@ -556,6 +561,15 @@ TEST(ExtendedVersusX87, PowerOfTenScaling) {
                          flagsText(status.flags, expected.flags)});
         });
     }
+#endif
+}
+
+// The digest that ExtendedPortability expects of the software on every target is the
+// processor's own.
+TEST(ExtendedVersusX87, RecordedPortabilityDigest) {
+    VELLARO_REQUIRE_X87();
+#if defined(VELLARO_TEST_X87)
+    EXPECT_EQ(hexBits(test::arithmeticDigest(X87Operations{})), test::ArithmeticDigest);
 #endif
 }
 

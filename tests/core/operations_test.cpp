@@ -56,22 +56,13 @@ constexpr LoggedCase LoggedCases[] = {
     {"0002", "2.50", Operation::Umnog, u"2*2.5=5"},
 };
 
-std::u16string replaceFullStops(std::u16string text, char16_t separator) {
-    for (char16_t& c : text) {
-        if (c == u'.') {
-            c = separator;
-        }
-    }
-    return text;
-}
-
 TEST(LogLine, FromFieldTextsToTheLine) {
     for (const char16_t separator : {u'.', u','}) {
         const TFormatSettings settings{separator};
         for (const LoggedCase& c : LoggedCases) {
             const double a = readOperand(withSeparator(c.edit1, separator), settings);
             const double b = readOperand(withSeparator(c.edit2, separator), settings);
-            EXPECT_EQ(logLine(c.operation, a, b, settings), replaceFullStops(c.line, separator))
+            EXPECT_EQ(logLine(c.operation, a, b, settings), withSeparator(c.line, separator))
                 << c.edit1 << " " << printable(operatorText(c.operation)) << " " << c.edit2;
         }
     }

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "support/digest.h"
 #include "support/exact_values.h"
+#include "support/hex.h"
 #include "support/reading_syntax.h"
 #include "support/text.h"
 #include "vellaro/conversion.h"
@@ -198,8 +200,8 @@ protected:
         if (!same && ++mismatches_ <= 10) {
             ADD_FAILURE() << "'" << test::printable(text).substr(0, 120) << "' separator "
                           << test::printable(std::u16string(1, separator)) << ": core "
-                          << (accepted ? test::describe(value) : "refused") << ", x87 "
-                          << (native.accepted ? test::describe(fromX87(native.value)) : "refused");
+                          << (accepted ? test::hex(value) : "refused") << ", x87 "
+                          << (native.accepted ? test::hex(fromX87(native.value)) : "refused");
         }
         if (accepted && native.accepted) {
             FloatStatus status;
@@ -360,6 +362,12 @@ TEST_F(X87Oracle, DoublesNearFifteenDigitTies) {
     for (const std::uint64_t bits : {0x1ULL, 0xFFFFFFFFFFFFFULL, 0x10000000000000ULL, 0x7FEFFFFFFFFFFFFFULL}) {
         compareWriting(test::doubleFromBits(bits));
     }
+}
+
+// The digest of texts that WriteDoubles expects of FloatToStr on every target is the one
+// these native steps give.
+TEST_F(X87Oracle, RecordedWritingDigest) {
+    EXPECT_EQ(test::hexBits(test::writingDigest([](double v) { return nativeWrite(v, u'.'); })), test::WritingDigest);
 }
 
 #else

@@ -6,19 +6,17 @@
 
 #include "support/big_integer.h"
 #include "support/exact_values.h"
-#include "support/text.h"
+#include "support/hex.h"
 #include "vellaro/pow10.h"
 
 namespace vellaro {
 namespace {
 
 using test::BigInteger;
-using test::describe;
 
 void expectNearestPower(const Extended& entry, unsigned power) {
     const Extended expected = test::nearestExtended(false, BigInteger::powerOf(10, power), 1);
-    EXPECT_EQ(entry, expected) << "10^" << power << ": table " << describe(entry) << ", exact rounding "
-                               << describe(expected);
+    EXPECT_EQ(entry, expected) << "10^" << power;
 }
 
 TEST(Pow10Table, Tab0IsNearestToEachPowerUpTo31) {

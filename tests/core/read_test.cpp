@@ -11,6 +11,7 @@
 
 #include "conversion_internal.h"
 #include "support/exact_values.h"
+#include "support/hex.h"
 #include "support/text.h"
 #include "vellaro/conversion.h"
 #include "vellaro/exceptions.h"
@@ -35,7 +36,6 @@ struct Accepted {
 
 // Texts that read alike under any separator once "." is replaced by it.
 std::vector<Accepted> acceptedTexts() {
-    const std::string zeros200(200, '0');
     return {
         {"1.5", 1.5},
         {"  42  ", 42},
@@ -68,10 +68,6 @@ std::vector<Accepted> acceptedTexts() {
         {"2e-324", 0},
         {"0e4999", 0},
         {"1e-4999", 0},
-        {"0." + zeros200 + std::string(4919, '9'), nearestDouble("1e-200")},
-        {"0." + zeros200 + std::string(4920, '9'), 0},
-        {"1" + std::string(4932, '0'), Infinity},
-        {"1." + std::string(4932, '0'), 1},
         {"-12.5e-1", -1.25},
         {"   -3.25E2", -325},
     };
@@ -122,13 +118,13 @@ TEST(ReadAccepted, CommaSeparator) {
     EXPECT_THROW(readOperand(u"1.5", comma), EConvertError);
 }
 
+// The texts at the edges of the range and of the cut-offs are in limits_test.cpp.
 TEST(ReadRefused, TextsThatBreakTheSyntaxOrTheRange) {
     const TFormatSettings settings{u'.'};
     const std::vector<std::u16string> refused = {
         u"", u"   ", u"+", u"-", u"e5", u"E", u"--1", u"+-1", u"- 1", u"\t1", u"1,5", u"1 000", u"1,000.5",
-        u"1.2.3", u"1e2.5", u"1e+-5", u"1e 5", u"0x10", u"INF", u"NAN", u"1.5f", u"1e5000", u"0e5000",
-        u"1e-5000", u"1e4933", u"1.2e4932", u"1e4999", u"1" + std::u16string(4933, u'0'),
-        u"1." + std::u16string(4933, u'0'), u"1 e5", u"1\n", u"\u00A01", u"\uFF11",
+        u"1.2.3", u"1e2.5", u"1e+-5", u"1e 5", u"0x10", u"INF", u"NAN", u"1.5f", u"1e5000",
+        u"1 e5", u"1\n", u"\u00A01", u"\uFF11",
     };
     for (const std::u16string& text : refused) {
         Extended value;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "conversion_internal.h"
+#include "support/digest.h"
 #include "support/exact_values.h"
+#include "support/hex.h"
 #include "support/text.h"
 #include "vellaro/conversion.h"
 
@@ -59,6 +61,16 @@ std::vector<Written> writtenDoubles() {
         {nearestDouble("15"), "15"},
         {nearestDouble("1e100"), "1E100"},
         {nearestDouble("2.5"), "2.5"},
+        // The 18 digits of these land beside ...500 at binary exponents e where e * log10(2) lies
+        // just off an integer; the texts are the x87 unit's, with the decimal exponent estimated as
+        // floor(e * 19728 / 2^16) + 1. A scaling by another power of ten tips the 16th digit, and the
+        // text is not always the exact value rounded (1.148069041400544994...E87 here).
+        {doubleFromBits(0x520277CD1BD35DD1ULL), "1.14806904140055E87"},
+        {doubleFromBits(0x7C90037E457D5748ULL), "9.98771224692288E291"},
+        {doubleFromBits(0x2DE78FC88AAE19D5ULL), "1.48052941532822E-87"},
+        {doubleFromBits(0x09201681B1C8D0DBULL), "9.97869211521049E-265"},
+        {doubleFromBits(0x33B426D09B36C62AULL), "1.254038427405E-59"},
+        {doubleFromBits(0x4C397C6032CDF95BULL), "1.59977228519242E59"},
         {std::numeric_limits<double>::infinity(), "INF"},
         {-std::numeric_limits<double>::infinity(), "-INF"},
     };
@@ -95,6 +107,14 @@ TEST(WriteExtended, ValuesBeyondTheDoubleRange) {
 TEST(WriteDoubles, SeparatorIsAnyCodeUnit) {
     EXPECT_EQ(FloatToStr(2.5, TFormatSettings{u'\u066B'}), u"2\u066B5");
     EXPECT_EQ(FloatToStr(1e15 * 1.5, TFormatSettings{u'\u066B'}), u"1\u066B5E15");
+}
+
+// The texts of a few hundred thousand doubles, the same on every target and the same as
+// the x87 unit's steps give (oracle_x87_test checks the recorded digest on x86-64).
+TEST(WriteDoubles, SameTextsOnEveryTarget) {
+    const TFormatSettings settings{u'.'};
+    const auto write = [&settings](double v) { return FloatToStr(v, settings); };
+    EXPECT_EQ(test::hexBits(test::writingDigest(write)), test::WritingDigest);
 }
 
 // The integer shortcut for N / 10 against the two extended roundings it stands for.

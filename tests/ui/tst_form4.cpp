@@ -23,10 +23,12 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
 #include "Unit6.h"
+#include "message_boxes.h"
 
 namespace {
 
@@ -49,16 +51,21 @@ struct SeenBox {
     Qt::WindowModality modality = Qt::NonModal;
     QWidget* owner = nullptr;
     int boxesOnScreen = 0;
+    bool textAsIs = false;  // shown as it stands, markup and all
     bool anyButtonDown = false;
     bool mouseGrabbed = false;
 };
 
-int visibleMessageBoxes() {
-    int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        count += qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible() ? 1 : 0;
+// Whether the box's label shows its text as it stands: a label takes markup in an
+// automatic format for rich text.
+bool showsTextAsIs(const QMessageBox* box) {
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == box->text()) {
+            return label->textFormat() == Qt::PlainText ||
+                   (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text()));
+        }
     }
-    return count;
+    return false;
 }
 
 // Watches for modal message boxes, records each one and closes it with Return, which
@@ -95,7 +102,8 @@ private:
         record.okIsDefault = box->defaultButton() == box->button(QMessageBox::Ok);
         record.modality = box->windowModality();
         record.owner = box->parentWidget();
-        record.boxesOnScreen = visibleMessageBoxes();
+        record.boxesOnScreen = vellaro::test::visibleMessageBoxes();
+        record.textAsIs = showsTextAsIs(box);
         for (auto* button : form_->findChildren<QPushButton*>()) {
             record.anyButtonDown = record.anyButtonDown || button->isDown();
         }
@@ -542,6 +550,7 @@ void Form4Test::errorBox() {
     const SeenBox& box = boxes_->seen.front();
     QCOMPARE(box.title, QStringLiteral("Error"));
     QCOMPARE(box.text, text);
+    QVERIFY(box.textAsIs);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(box.okIsDefault);
@@ -748,6 +757,7 @@ void Form4Test::appendKeepsViewAndCaret_data() {
     QTest::addColumn<int>("caret");
 
     QTest::newRow("view at top, caret at start") << 0 << int(Caret::Start);
+    QTest::newRow("view at top, caret at end of the log") << 0 << int(Caret::EndOfLog);
     QTest::newRow("view in the middle, selection inside") << 10 << int(Caret::InsideSelection);
     QTest::newRow("view at bottom, caret at end") << -1 << int(Caret::EndOfLog);
     QTest::newRow("view at bottom, selection to end") << -1 << int(Caret::SelectionToEnd);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "Platform.h"
+#include "message_boxes.h"
 
 using vellaro::ui::decimalSeparatorFrom;
 
@@ -134,11 +135,7 @@ void PlatformTest::errorsWaitForTheEventLoop() {
     int mostBoxesAtOnce = 0;
     QTimer closer;
     connect(&closer, &QTimer::timeout, this, [&] {
-        int visible = 0;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            visible += qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible() ? 1 : 0;
-        }
-        mostBoxesAtOnce = std::max(mostBoxesAtOnce, visible);
+        mostBoxesAtOnce = std::max(mostBoxesAtOnce, vellaro::test::visibleMessageBoxes());
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             shown << box->text();
             box->accept();

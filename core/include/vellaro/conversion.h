@@ -23,8 +23,9 @@ bool TextToFloat(std::u16string_view S, Extended& Value, const TFormatSettings& 
 // (S complete, blanks included) on failure.
 Extended StrToFloat(std::u16string_view S, const TFormatSettings& settings);
 
-// The general format with 15 significant digits: 1 to 22 characters of digits, the
-// separator, "-", "E", or "INF" / "-INF" / "NAN".
+// The general format with 15 significant digits: digits, the separator, "-" and "E", or
+// "INF" / "-INF" / "NAN". A double gives 1 to 22 characters ("-1.23456789012345E-308");
+// an extended value up to 23, with a four-digit exponent ("-3.64519953188247E-4951").
 std::u16string FloatToStr(Extended value, const TFormatSettings& settings);
 std::u16string FloatToStr(double value, const TFormatSettings& settings);
 

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "vellaro/extended.h"
@@ -26,3 +27,8 @@ inline std::string hexBits(std::uint64_t bits) {
 inline std::string hexDouble(double d) { return hexBits(std::bit_cast<std::uint64_t>(d)); }
 
 }  // namespace vellaro::test
+
+namespace vellaro {
+// So that GoogleTest prints extended values as their bits.
+inline void PrintTo(const Extended& x, std::ostream* os) { *os << test::hex(x); }
+}  // namespace vellaro

@@ -2,11 +2,8 @@
 #pragma once
 
 #include <cstdio>
-#include <ostream>
 #include <string>
 #include <string_view>
-
-#include "vellaro/extended.h"
 
 namespace vellaro::test {
 
@@ -29,8 +26,7 @@ inline std::string printable(std::u16string_view text) {
 }
 
 // The same text with every full stop replaced by the separator.
-inline std::u16string withSeparator(std::string_view ascii, char16_t separator) {
-    std::u16string text = u16(ascii);
+inline std::u16string withSeparator(std::u16string text, char16_t separator) {
     for (char16_t& c : text) {
         if (c == u'.') {
             c = separator;
@@ -38,17 +34,8 @@ inline std::u16string withSeparator(std::string_view ascii, char16_t separator) 
     }
     return text;
 }
-
-inline std::string describe(const Extended& x) {
-    char text[48];
-    std::snprintf(text, sizeof text, "{%04X %016llX}", unsigned{x.signExponent},
-                  static_cast<unsigned long long>(x.significand));
-    return text;
+inline std::u16string withSeparator(std::string_view ascii, char16_t separator) {
+    return withSeparator(u16(ascii), separator);
 }
 
 }  // namespace vellaro::test
-
-namespace vellaro {
-// So that GoogleTest prints extended values as their bits.
-inline void PrintTo(const Extended& x, std::ostream* os) { *os << test::describe(x); }
-}  // namespace vellaro
