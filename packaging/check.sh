@@ -87,7 +87,7 @@ usr/share/lintian/overrides/vellaro
 usr/share/man/man1/vellaro.1.gz
 usr/share/metainfo/$component_id.metainfo.xml
 LIST
-libdir=usr/$(cmake -L -N "$build" | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
+libdir=usr/$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 LC_ALL=C sort >"$scratch/expected-dev.txt" <<LIST
 usr/include/vellaro/conversion.h
 usr/include/vellaro/exceptions.h
@@ -96,7 +96,7 @@ usr/include/vellaro/operations.h
 usr/include/vellaro/pow10.h
 $libdir/cmake/Vellaro/VellaroConfig.cmake
 $libdir/cmake/Vellaro/VellaroConfigVersion.cmake
-$libdir/cmake/Vellaro/VellaroTargets-$(cmake -L -N "$build" | sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' | tr '[:upper:]' '[:lower:]').cmake
+$libdir/cmake/Vellaro/VellaroTargets-$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" | tr '[:upper:]' '[:lower:]').cmake
 $libdir/cmake/Vellaro/VellaroTargets.cmake
 $libdir/libvellaro-core.a
 $libdir/pkgconfig/vellaro-core.pc
@@ -118,10 +118,14 @@ done
 step "hardening"
 # Full RELRO with bindnow, and a position-independent executable.
 program=$scratch/root/usr/bin/vellaro
-readelf --wide --program-headers "$program" | grep -q GNU_RELRO || fail "vellaro: no RELRO segment"
-readelf --wide --dynamic "$program" | grep -q 'FLAGS.*BIND_NOW' || fail "vellaro: not linked with -z now"
-readelf --wide --dynamic "$program" | grep -Eq 'FLAGS_1.*NOW.*PIE' || fail "vellaro: not a PIE bound at start"
-readelf --wide --dyn-syms "$program" | grep -q '__stack_chk_fail' || fail "vellaro: no stack protector"
+# Whole outputs first: grep -q would close the pipe early, and pipefail count readelf's SIGPIPE.
+headers=$(readelf --wide --program-headers "$program")
+dynamic=$(readelf --wide --dynamic "$program")
+symbols=$(readelf --wide --dyn-syms "$program")
+grep -q GNU_RELRO <<<"$headers" || fail "vellaro: no RELRO segment"
+grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "vellaro: not linked with -z now"
+grep -Eq 'FLAGS_1.*NOW.*PIE' <<<"$dynamic" || fail "vellaro: not a PIE bound at start"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "vellaro: no stack protector"
 echo "vellaro: PIE, full RELRO, bindnow, stack protector"
 
 step "Debian packages"
@@ -152,9 +156,11 @@ for package in xdg-utils qt6-wayland; do
 done
 
 step "lintian"
-# The full report at the default level; any error or warning fails. Overrides are shown too.
-lintian --fail-on error,warning --show-overrides "${debs[@]}" || fail "lintian reports errors or warnings"
+# The full report at the default level; any error or warning fails.
+lintian --fail-on error,warning "${debs[@]}" || fail "lintian reports errors or warnings"
 echo "lintian: no errors, no warnings"
+# The tags the packages override, for the record (with them shown, lintian counts them as failures).
+lintian --show-overrides "${debs[@]}" | grep '^O: ' || true
 
 echo
 echo "packaging checks passed"

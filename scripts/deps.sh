@@ -34,7 +34,7 @@ ci=(
     # screenshot and start-up benchmark
     imagemagick libxcb1-dev
     # packaging checks
-    desktop-file-utils appstream libxml2-utils dpkg-dev lintian git
+    desktop-file-utils appstream libxml2-utils dpkg-dev man-db lintian git
 )
 
 case $purpose in
