@@ -11,18 +11,11 @@
 # man-db and lintian (scripts/deps.sh ci installs them).
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/check_helpers.sh"
 packaging=$root/packaging
 app_id=org.vellaro.Vellaro
 # AppStream's component id is lower case; the desktop id keeps its capital.
 component_id=org.vellaro.vellaro
-jobs=${VELLARO_JOBS:-$(nproc)}
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-step() { printf '\n--- %s\n' "$*"; }
-fail() { echo "check.sh: $*" >&2; exit 1; }
 
 # validate_metainfo <validate|validate-tree> <path>: appstreamcli must report nothing at all,
 # not even a pedantic note.

@@ -6,13 +6,7 @@
 #   packaging/check_source.sh
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=${VELLARO_JOBS:-$(nproc)}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-step() { printf '\n--- %s\n' "$*"; }
-fail() { echo "check_source.sh: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/check_helpers.sh"
 
 step "source package"
 # Any configured tree with the window makes it; a bare one costs a few seconds.

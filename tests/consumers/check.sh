@@ -10,14 +10,8 @@
 #   tests/consumers/check.sh
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/check_helpers.sh"
 consumers=$root/tests/consumers
-jobs=${VELLARO_JOBS:-$(nproc)}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-step() { printf '\n--- %s\n' "$*"; }
-fail() { echo "check.sh: $*" >&2; exit 1; }
 
 # expect <program> <a> <operator> <b> <log line>
 expect() {
