@@ -20,8 +20,8 @@ run=(
 )
 test=(
     libgtest-dev libbenchmark-dev
-    # the desktop end-to-end test
-    xvfb openbox xdotool x11-utils xclip fonts-dejavu-core
+    # the desktop end-to-end test; ImageMagick's import keeps a picture of a failure
+    xvfb openbox xdotool x11-utils xclip imagemagick fonts-dejavu-core
 )
 ci=(
     pkg-config
@@ -31,8 +31,8 @@ ci=(
     g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 googletest
     # desktop tests: the GTK theme, Wayland, the accessibility bus
     qt6-gtk-platformtheme gnome-themes-extra qt6-wayland weston python3-pyatspi at-spi2-core
-    # screenshot and start-up benchmark
-    imagemagick libxcb1-dev
+    # start-up benchmark
+    libxcb1-dev
     # packaging checks
     desktop-file-utils appstream libxml2-utils dpkg-dev man-db lintian git
 )
