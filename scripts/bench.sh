@@ -17,7 +17,7 @@ if [[ ${1:-} == --no-startup ]]; then
     shift
 fi
 
-scripts/deps.sh
+scripts/deps.sh ci
 cmake --preset release
 cmake --build --preset release --parallel "$jobs" --target bench/all
 

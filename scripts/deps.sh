@@ -1,22 +1,51 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Vellaro needs on Debian 12.
+# Installs the Debian 12 packages one purpose needs; each purpose includes the one before it.
+#
+#   scripts/deps.sh run     compiler, CMake, Ninja and Qt: build the program, start it, package it
+#   scripts/deps.sh test    adds what scripts/test.sh needs: GoogleTest, Google Benchmark, the X
+#                           server, window manager and tools of the desktop test
+#   scripts/deps.sh ci      everything (the default): clang and the fuzzers' run time, the cross
+#                           compilers and qemu, the other display servers, the packaging checks
+#
 # Packages already present are left alone; nothing is fetched from outside Debian's archive.
 set -euo pipefail
 
-packages=(
-    # build and core tests
-    build-essential cmake ninja-build pkg-config libgtest-dev libbenchmark-dev
-    # the window
+purpose=${1:-ci}
+
+run=(
+    build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    # dpkg-shlibdeps, which computes the package's Depends, looks at the binaries with it
+    file
+)
+test=(
+    libgtest-dev libbenchmark-dev
+    # the desktop end-to-end test; ImageMagick's import keeps a picture of a failure
+    xvfb openbox xdotool x11-utils xclip imagemagick fonts-dejavu-core
+)
+ci=(
+    pkg-config
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
-    # cross-check on AArch64
-    g++-aarch64-linux-gnu qemu-user
-    # desktop end-to-end test, screenshot and start-up benchmark
-    xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core xclip libxcb1-dev
+    # cross-checks: AArch64 under qemu, Windows under wine; GoogleTest's sources for them
+    g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 googletest
+    # desktop tests: the GTK theme, Wayland, the accessibility bus
+    qt6-gtk-platformtheme gnome-themes-extra qt6-wayland weston python3-pyatspi at-spi2-core
+    # start-up benchmark
+    libxcb1-dev
     # packaging checks
-    desktop-file-utils appstream libxml2-utils binutils-mingw-w64-x86-64 dpkg-dev file
+    desktop-file-utils appstream libxml2-utils dpkg-dev man-db lintian git
 )
+
+case $purpose in
+    run) packages=("${run[@]}") ;;
+    test) packages=("${run[@]}" "${test[@]}") ;;
+    ci) packages=("${run[@]}" "${test[@]}" "${ci[@]}") ;;
+    *)
+        echo "usage: scripts/deps.sh [run|test|ci]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,6 +54,8 @@ done
 
 if ((${#missing[@]})); then
     if [[ $(id -u) -eq 0 ]]; then apt=(apt-get); else apt=(sudo apt-get); fi
+    # Another apt-get may hold the lock for a while (an upgrade, a parallel job): wait for it.
+    apt+=(-o DPkg::Lock::Timeout=600)
     "${apt[@]}" update -qq
     DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

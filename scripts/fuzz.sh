@@ -15,7 +15,7 @@ runs=${VELLARO_FUZZ_RUNS:--1}
 jobs=${VELLARO_JOBS:-$(nproc)}
 tree=build/fuzz
 
-scripts/deps.sh
+scripts/deps.sh ci
 cmake --preset fuzz
 cmake --build --preset fuzz --parallel "$jobs"
 ctest --preset fuzz --parallel "$jobs"

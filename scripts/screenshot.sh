@@ -13,7 +13,7 @@ title='Велларо'
 if [[ $# -ge 1 ]]; then
     program=$(realpath "$1")
 else
-    scripts/deps.sh
+    scripts/deps.sh ci
     cmake --preset release
     cmake --build --preset release --parallel "${VELLARO_JOBS:-$(nproc)}" --target vellaro
     program=$root/build/release/ui/vellaro

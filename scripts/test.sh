@@ -11,7 +11,11 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 preset=${1:-ci}
 jobs=${VELLARO_JOBS:-$(nproc)}
 
-scripts/deps.sh
+# The cross build and the fuzzers need more than the test frameworks and the X session.
+case $preset in
+    aarch64 | fuzz) scripts/deps.sh ci ;;
+    *) scripts/deps.sh test ;;
+esac
 cmake --preset "$preset"
 cmake --build --preset "$preset" --parallel "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --preset "$preset" --parallel "$jobs"

@@ -55,14 +55,11 @@ constexpr const char* IconResources[] = {
     ":/icons/vellaro.svg",
 };
 
-// The program's icon from the resources linked into it; a build without them has none.
+// The program's icon, from the resources of the window library.
 QIcon applicationIcon() {
     QIcon icon;
     for (const char* resource : IconResources) {
-        const QString path = QString::fromLatin1(resource);
-        if (QFile::exists(path)) {
-            icon.addFile(path);
-        }
+        icon.addFile(QString::fromLatin1(resource));
     }
     return icon;
 }

@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
@@ -26,6 +27,7 @@ private slots:
 
     void floatingPointExceptionsMasked();
     void applicationIdentity();
+    void applicationIconInEverySize();
 
     void errorBoxText_data();
     void errorBoxText();
@@ -102,6 +104,17 @@ void PlatformTest::applicationIdentity() {
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vellaro"));
     QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.vellaro.Vellaro"));
+}
+
+// The icons are resources of the window library, so every program linking it has them.
+void PlatformTest::applicationIconInEverySize() {
+    vellaro::ui::describeApplication();
+    const QIcon icon = QGuiApplication::windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
+    for (const int size : {16, 32, 48}) {
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QStringLiteral("no %1 px icon").arg(size)));
+        QCOMPARE(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
+    }
 }
 
 void PlatformTest::errorBoxText_data() {
