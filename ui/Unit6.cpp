@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QUrl>
 
+#include "Look.h"
 #include "Platform.h"
 #include "ui_Unit6.h"
 
@@ -23,6 +24,7 @@ TForm4::TForm4(const vellaro::TFormatSettings& formatSettings, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm4>()), FormatSettings(formatSettings) {
     ui->setupUi(this);
     setFont(vellaro::ui::defaultFont());
+    vellaro::ui::applyLook(*this);
     setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent covers every pixel
     for (QLabel* label : {ui->Label1, ui->Label2}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -130,6 +130,10 @@ def check_pressed(img, label):
     row["'+' pressed"] = hexcolour(max(pixels, key=lambda p: max(p) - min(p)))
     if sum(1 for p in pixels if blue(p)) < 3:
         failures.append("the pressed button's caption is not blue (%s)" % row["'+' pressed"])
+    face = list(img.region(BUTTON_FACES[0]))
+    row["Button1 pressed face"] = hexcolour(min(face, key=sum))
+    if not all(light(p, 190) for p in face):
+        failures.append("the pressed button's face is not light (%s)" % row["Button1 pressed face"])
     return failures, row
 
 
