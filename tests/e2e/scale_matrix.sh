@@ -65,6 +65,15 @@ for way in "${ways[@]}"; do
 
         program_window_shot "$workdir/scale-$name.png"
         /usr/bin/python3 "$look" edges "$workdir/scale-$name.png" "$factor" || failed+=("$name: control rectangles")
+
+        # The user can still shrink the window, and back at its size it is exact again.
+        small=$((width / 2))x$((height / 2))
+        timeout 5 xdotool windowsize --sync "$program_window" "${small%x*}" "${small#*x}" >/dev/null 2>&1 || true
+        shrunk=$(xwininfo -id "$program_window" | awk '/Width:/ { w = $2 } /Height:/ { print w "x" $2 }')
+        ((${shrunk%x*} < width && ${shrunk#*x} < height)) || failed+=("$name: asked for $small, the window stayed $shrunk")
+        timeout 5 xdotool windowsize --sync "$program_window" "${expected%x*}" "${expected#*x}" >/dev/null 2>&1 || true
+        back=$(xwininfo -id "$program_window" | awk '/Width:/ { w = $2 } /Height:/ { print w "x" $2 }')
+        [[ $back == "$expected" ]] || failed+=("$name: asked for $expected again, got $back")
         program_window_close || failed+=("$name: the program did not end with exit code 0")
     done
 done

@@ -310,7 +310,10 @@ void Form4Test::windowSettings() {
     QCOMPARE(form_->size(), QSize(250, 336));
     QVERIFY(form_->isWindow());
     QVERIFY(form_->layout() == nullptr);
-    QCOMPARE(form_->minimumSize(), QSize(0, 0));
+    // The user may shrink the window to almost nothing; the one-pixel minimum only keeps
+    // window managers from taking the size hints' base size for the smallest size.
+    QCOMPARE(form_->minimumSize(), QSize(1, 1));
+    QCOMPARE(form_->baseSize(), QSize(250, 336));
     QCOMPARE(form_->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QCOMPARE(form_->windowState(), Qt::WindowNoState);
     QVERIFY(!form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
