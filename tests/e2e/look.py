@@ -6,6 +6,8 @@
     look.py pressed <png> <label>    Button1 held down: its caption is still blue
     look.py edges <png> <scale>      the client area's size and two controls' rectangles,
                                      found by where the turquoise fill stops
+    look.py icon <xprop> <png>...    the window's _NET_WM_ICON (xprop -notype 32c output)
+                                     holds each PNG, pixel for pixel
 
 Positions are the window's logical units; the screenshot is in device pixels, so every spot
 is multiplied by the scale. Exits 1 with one line per failed check.
@@ -172,8 +174,55 @@ def check_edges(img, scale):
     return failures, row
 
 
+def rgba(path):
+    """The size and the non-premultiplied RGBA pixels of an image file."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, check=True,
+                          text=True).stdout.split()
+    data = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
+    return (int(size[0]), int(size[1])), [tuple(data[i:i + 4]) for i in range(0, len(data), 4)]
+
+
+def same_pixel(a, b):
+    """Equal up to what premultiplied alpha loses: a colour channel at alpha a is kept only to
+    about 255 / a, and a fully transparent pixel has no colour at all."""
+    if a[3] != b[3]:
+        return False
+    slack = 0 if b[3] == 255 else math.ceil(255 / b[3]) if b[3] else 255
+    return all(abs(x - y) <= slack for x, y in zip(a[:3], b[:3]))
+
+
+def check_icon(xprop_file, pngs):
+    # CARDINALs: width, height, then width x height pixels as 0xAARRGGBB, image after image.
+    text = open(xprop_file).read()
+    numbers = [int(n) for n in text.split("=", 1)[1].replace(",", " ").split()]
+    images, i = {}, 0
+    while i + 2 <= len(numbers):
+        w, h = numbers[i], numbers[i + 1]
+        pixels = numbers[i + 2:i + 2 + w * h]
+        images[(w, h)] = [((v >> 16) & 255, (v >> 8) & 255, v & 255, v >> 24) for v in pixels]
+        i += 2 + w * h
+    failures, row = [], {"window icons": " ".join("%dx%d" % s for s in sorted(images))}
+    for png in pngs:
+        size, want = rgba(png)
+        got = images.get(size)
+        if got is None:
+            failures.append("no %dx%d image in _NET_WM_ICON for %s" % (size + (png,)))
+            continue
+        differ = sum(1 for a, b in zip(got, want) if not same_pixel(a, b))
+        row["%dx%d" % size] = "same" if not differ else "%d pixels differ" % differ
+        if differ:
+            failures.append("the %dx%d window icon differs from %s in %d pixels" % (size + (png, differ)))
+    return failures, row
+
+
 def main():
     mode, path, arg = sys.argv[1:4]
+    if mode == "icon":
+        failures, row = check_icon(path, sys.argv[3:])
+        print("  ".join("%s %s" % kv for kv in row.items()))
+        for f in failures:
+            print("look: icon: %s" % f, file=sys.stderr)
+        return 1 if failures else 0
     img = Image(path)
     if mode == "colours":
         failures, row = check_colours(img, arg)
