@@ -14,6 +14,11 @@ packages=(
     g++-aarch64-linux-gnu qemu-user
     # desktop end-to-end test, screenshot and start-up benchmark
     xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core xclip libxcb1-dev
+    # the window on the desktops people run: xrdb sets Xft.dpi for the scale matrix, the GTK
+    # platform theme and Adwaita for the theme matrix, Qt's Wayland backend (the package
+    # recommends it) and weston, AT-SPI and pyatspi for the Wayland test
+    x11-xserver-utils qt6-gtk-platformtheme gnome-themes-extra qt6-wayland weston
+    dbus-daemon at-spi2-core python3 python3-pyatspi
     # packaging checks
     desktop-file-utils appstream libxml2-utils binutils-mingw-w64-x86-64 dpkg-dev file
 )
