@@ -19,8 +19,14 @@ program_window_start() {
     [[ -n $program_window ]] || return 1
     [[ $(xdotool getwindowpid "$program_window") == "$x_session_program_pid" ]] || return 1
     timeout 20 xdotool windowactivate --sync "$program_window" >/dev/null 2>&1 || return 1
-    # Mapped is not yet painted: give the first frame time to reach the server.
-    sleep 0.5
+    # Mapped is not yet painted: wait until the bottom-right corner, always fill, shows it.
+    local tries corner
+    for ((tries = 100; tries > 0; tries--)); do
+        corner=$(import -window "$program_window" -gravity SouthEast -crop 1x1+0+0 -format '%[pixel:p{0,0}]' info:- 2>/dev/null) || true
+        [[ $corner == 'srgb(28,206,194)' ]] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 program_window_shot() { import -window "$program_window" "$1"; }

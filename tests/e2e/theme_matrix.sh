@@ -90,10 +90,16 @@ for row in "${rows[@]}"; do
 
     # Held down on +, released off the button: pressed state, and no click.
     xdotool mousemove --sync --window "$program_window" 38 244 mousedown 1
-    sleep 0.3
-    program_window_shot "$workdir/theme-$name-pressed.png"
+    pressed=0
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        sleep 0.2
+        program_window_shot "$workdir/theme-$name-pressed.png"
+        /usr/bin/python3 "$look" pressed "$workdir/theme-$name-pressed.png" "$name" 2>"$scratch/pressed.err" &&
+            { pressed=1; break; }
+    done
+    cat "$scratch/pressed.err" >&2
+    ((pressed)) || failed+=("$name: pressed")
     xdotool mousemove --sync --window "$program_window" 240 150 mouseup 1
-    /usr/bin/python3 "$look" pressed "$workdir/theme-$name-pressed.png" "$name" || failed+=("$name: pressed")
 
     program_window_close || failed+=("$name: the program did not end with exit code 0")
 done
