@@ -1,5 +1,6 @@
 #include "Look.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -81,6 +82,12 @@ void applyLook(QWidget& form) {
     }
     // Children inherit every role they do not set themselves.
     form.setPalette(lightPalette());
+    // The log's frame is one device pixel whatever the scale, and its text area starts one
+    // logical pixel in: on a scaled screen the fill would show between them.
+    for (QAbstractScrollArea* area : form.findChildren<QAbstractScrollArea*>()) {
+        area->setBackgroundRole(QPalette::Base);
+        area->setAutoFillBackground(true);
+    }
 }
 
 }  // namespace vellaro::ui

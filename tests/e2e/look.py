@@ -171,6 +171,11 @@ def check_edges(img, scale):
             if got not in allowed(logical):
                 failures.append("%s: %s edge at %d, expected one of %s" %
                                 (name, edge, got, sorted(allowed(logical))))
+    # The log is square: inside its rectangle nothing of the fill may show, at any scale.
+    seam = sum(1 for p in img.region((0, 0, 250, 120), scale) if p == FILL)
+    row["fill inside Memo1"] = str(seam)
+    if seam:
+        failures.append("Memo1: %d pixels of fill show inside the log" % seam)
     return failures, row
 
 
