@@ -18,6 +18,9 @@ driver=${3:-$here/atspi_press.py}
 scratch=$(mktemp -d)
 pids=()
 
+# For x_session_poll only: this test runs no X server.
+source "$here/x_session.sh"
+
 cleanup() {
     local i
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
@@ -37,16 +40,6 @@ fail() {
     exit 1
 }
 
-poll() {
-    local tries=$(($1 * 10))
-    shift
-    while ((tries-- > 0)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 for tool in weston dbus-daemon /usr/bin/python3; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
 done
@@ -62,13 +55,13 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
 socket=vellaro-$$
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config >"$scratch/weston.log" 2>&1 &
 pids+=($!)
-poll 15 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not come up"
+x_session_poll 15 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not come up"
 echo "wayland_smoke: weston on $socket"
 
 # A session bus of our own; the accessibility bus and its registry start on demand from it.
 dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" >"$scratch/dbus.log" 2>&1 &
 pids+=($!)
-poll 15 test -s "$scratch/bus" || fail "no session bus"
+x_session_poll 15 test -s "$scratch/bus" || fail "no session bus"
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$scratch/bus")
 export DBUS_SESSION_BUS_ADDRESS
 
@@ -77,7 +70,7 @@ WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 program_pid=$!
 pids+=("$program_pid")
 
-poll 20 grep -q 'xdg_toplevel@[0-9]*\.set_app_id' "$scratch/vellaro.log" ||
+x_session_poll 20 grep -q 'xdg_toplevel@[0-9]*\.set_app_id' "$scratch/vellaro.log" ||
     fail "the program made no xdg_toplevel on the Wayland display"
 app_id=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\([^"]*\)").*/\1/p' "$scratch/vellaro.log" | tail -n 1)
 echo "wayland_smoke: app id '$app_id'"
