@@ -46,13 +46,14 @@ KDE
 
 gtk3_plugin=$(find /usr/lib/*/qt6/plugins/platformthemes -name 'libqgtk3.so' 2>/dev/null | head -n 1)
 
-# name | environment of the program (@kde stands for the directory with kdeglobals)
+# name | platform theme Qt must create | environment of the program (@kde: the directory
+# with kdeglobals)
 rows=(
-    "none|QT_QPA_PLATFORMTHEME="
-    "gtk-light|XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita"
-    "gtk-dark|XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark"
-    "kde-dark|XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_CONFIG_HOME=@kde"
-    "kde-dark-windows-style|XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_CONFIG_HOME=@kde QT_STYLE_OVERRIDE=windows"
+    "none|generic|QT_QPA_PLATFORMTHEME="
+    "gtk-light|gtk3|XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita"
+    "gtk-dark|gtk3|XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark"
+    "kde-dark|kde|XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_CONFIG_HOME=@kde"
+    "kde-dark-windows-style|kde|XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_CONFIG_HOME=@kde QT_STYLE_OVERRIDE=windows"
 )
 
 fail() { echo "theme_matrix: FAILED: $*" >&2; exit 1; }
@@ -67,23 +68,22 @@ echo "theme_matrix: display $DISPLAY"
 
 failed=()
 for row in "${rows[@]}"; do
-    name=${row%%|*}
-    read -r -a environment <<<"${row#*|}"
+    IFS='|' read -r name theme settings <<<"$row"
+    read -r -a environment <<<"$settings"
     environment=("${environment[@]/@kde/$kde_config}")
     log=$scratch/$name.log
     echo "--- $name: ${environment[*]}"
 
-    if ! program_window_start "$log" QT_DEBUG_PLUGINS=1 "${environment[@]}"; then
+    if ! program_window_start "$log" QT_LOGGING_RULES=qt.qpa.theme=true "${environment[@]}"; then
         tail -n 20 "$log" >&2
         failed+=("$name: no window")
         kill "$x_session_program_pid" 2>/dev/null || true
         x_session_program_pid=
         continue
     fi
-    # A row that asks for the GTK theme proves nothing unless Qt really loaded it.
-    if [[ $name == gtk-* ]] && ! grep -q 'libqgtk3.so" loaded library' "$log"; then
-        failed+=("$name: Qt did not load the GTK platform theme")
-    fi
+    # A row proves nothing unless Qt really runs with the desktop's theme.
+    grep -q "Successfully created platform theme \"$theme\"" "$log" ||
+        failed+=("$name: Qt did not create the platform theme '$theme'")
 
     program_window_shot "$workdir/theme-$name.png"
     /usr/bin/python3 "$look" colours "$workdir/theme-$name.png" "$name" || failed+=("$name: colours")
