@@ -32,11 +32,14 @@ program_window_start() {
 program_window_shot() { import -window "$program_window" "$1"; }
 
 program_window_close() {
-    local pid=$x_session_program_pid status=0 tries
-    xdotool windowactivate --sync "$program_window" key --clearmodifiers alt+F4 >/dev/null 2>&1 || true
-    for ((tries = 200; tries > 0; tries--)); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
+    local pid=$x_session_program_pid status=0 attempt tries
+    # A window manager only just started may not have its key bindings yet: ask again.
+    for ((attempt = 0; attempt < 4; attempt++)); do
+        xdotool windowactivate --sync "$program_window" key --clearmodifiers alt+F4 >/dev/null 2>&1 || true
+        for ((tries = 50; tries > 0; tries--)); do
+            kill -0 "$pid" 2>/dev/null || break 2
+            sleep 0.1
+        done
     done
     kill -0 "$pid" 2>/dev/null && return 1
     wait "$pid" || status=$?
