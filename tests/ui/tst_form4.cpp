@@ -427,6 +427,19 @@ void Form4Test::desktopLookChangesNothing() {
     for (const char* name : ControlNames) {
         QWidget* widget = themed.findChild<QWidget*>(QString::fromLatin1(name));
         QCOMPARE(widget->style()->name().toLower(), QStringLiteral("fusion"));
+        // No colour of any role in any group comes from the desktop's palette.
+        for (int r = 0; darkPalette && r < QPalette::NColorRoles; ++r) {
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                if (role != QPalette::NoRole &&
+                    widget->palette().color(group, role) == QApplication::palette().color(group, role)) {
+                    QFAIL(qPrintable(QStringLiteral("%1 takes colour role %2 of group %3 from the desktop")
+                                         .arg(QString::fromLatin1(name))
+                                         .arg(r)
+                                         .arg(static_cast<int>(group))));
+                }
+            }
+        }
         for (auto group : {QPalette::Active, QPalette::Inactive}) {
             QCOMPARE(widget->palette().color(group, QPalette::Base).rgba(), QColor(Qt::white).rgba());
         }
