@@ -22,6 +22,11 @@ test=(
     libgtest-dev libbenchmark-dev
     # the desktop end-to-end test; ImageMagick's import keeps a picture of a failure
     xvfb openbox xdotool x11-utils xclip imagemagick fonts-dejavu-core
+    # the window on the desktops people run: xrdb sets Xft.dpi for the scale matrix, the GTK
+    # platform theme and Adwaita for the theme matrix, Qt's Wayland backend (the package
+    # recommends it) and weston, AT-SPI and pyatspi for the Wayland test
+    x11-xserver-utils qt6-gtk-platformtheme gnome-themes-extra qt6-wayland weston
+    dbus-daemon at-spi2-core python3 python3-pyatspi
 )
 ci=(
     pkg-config
@@ -29,8 +34,6 @@ ci=(
     clang libclang-rt-14-dev
     # cross-checks: AArch64 under qemu, Windows under wine; GoogleTest's sources for them
     g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 googletest
-    # desktop tests: the GTK theme, Wayland, the accessibility bus
-    qt6-gtk-platformtheme gnome-themes-extra qt6-wayland weston python3-pyatspi at-spi2-core
     # start-up benchmark
     libxcb1-dev
     # packaging checks

@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QUrl>
 
+#include "Look.h"
 #include "Platform.h"
 #include "ui_Unit6.h"
 
@@ -22,7 +23,16 @@ constexpr char PortalAddress[] = "http://yandex.ru";
 TForm4::TForm4(const vellaro::TFormatSettings& formatSettings, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm4>()), FormatSettings(formatSettings) {
     ui->setupUi(this);
+    // On a scaled screen Qt asks the window manager for resize steps of one logical pixel in
+    // whole device pixels (2 at 150 %), counted from a base size; from the window's own size
+    // those steps give exactly its size in device pixels. The minimum keeps the window
+    // manager from taking that base for the smallest size the user may shrink it to. Both
+    // are hints of the native window, so it has to exist first.
+    setMinimumSize(1, 1);
+    create();
+    setBaseSize(size());
     setFont(vellaro::ui::defaultFont());
+    vellaro::ui::applyLook(*this);
     setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent covers every pixel
     for (QLabel* label : {ui->Label1, ui->Label2}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

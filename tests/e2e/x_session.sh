@@ -2,6 +2,7 @@
 # Xvfb on a display it picks itself, optionally the openbox window manager. Source this file.
 #
 #   x_session_start <scratch dir> [openbox]   exports DISPLAY; returns non-zero if a server fails to come up
+#                                             (the screen is $X_SESSION_SCREEN, default 1024x768x24)
 #   x_session_launch <log file> <program>...  starts a program in the session; its pid: x_session_program_pid
 #   x_session_stop                            ends the program (unless its pid was cleared), then
 #                                             what x_session_start started, newest first
@@ -33,7 +34,7 @@ x_session_start() {
     export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config HOME=$scratch/home
     mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
 
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${X_SESSION_SCREEN:-1024x768x24}" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
     x_session_pids+=($!)
     if ! x_session_poll 15 test -s "$scratch/display"; then
         echo "Xvfb did not come up: $(cat "$scratch/xvfb.log")" >&2

@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
@@ -140,6 +142,8 @@ private slots:
     void creationOrder();
     void windowSettings();
     void fillAndColours();
+    void desktopLookChangesNothing_data();
+    void desktopLookChangesNothing();
     void fonts();
     void resizingMovesNothing();
     void devicePixels();
@@ -314,7 +318,10 @@ void Form4Test::windowSettings() {
     QCOMPARE(form_->size(), QSize(250, 336));
     QVERIFY(form_->isWindow());
     QVERIFY(form_->layout() == nullptr);
-    QCOMPARE(form_->minimumSize(), QSize(0, 0));
+    // The user may shrink the window to almost nothing; the one-pixel minimum only keeps
+    // window managers from taking the size hints' base size for the smallest size.
+    QCOMPARE(form_->minimumSize(), QSize(1, 1));
+    QCOMPARE(form_->baseSize(), QSize(250, 336));
     QCOMPARE(form_->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     QCOMPARE(form_->windowState(), Qt::WindowNoState);
     QVERIFY(!form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -366,6 +373,101 @@ void Form4Test::fillAndColours() {
         QCOMPARE(label->palette().color(QPalette::Active, QPalette::WindowText).rgba(), Crimson);
         QVERIFY2(containsColour(label->grab().toImage(), Crimson), name);
         QVERIFY(!label->autoFillBackground());
+    }
+}
+
+void Form4Test::desktopLookChangesNothing_data() {
+    QTest::addColumn<bool>("darkPalette");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("dark palette") << true << QString();
+    QTest::newRow("Windows style") << false << QStringLiteral("Windows");
+    QTest::newRow("dark palette, Windows style") << true << QStringLiteral("Windows");
+}
+
+// What a dark desktop theme or a style override does to the application must not reach the
+// window: its faces stay light and its captions keep their colours.
+void Form4Test::desktopLookChangesNothing() {
+    QFETCH(bool, darkPalette);
+    QFETCH(QString, style);
+
+    const QString styleBefore = QApplication::style()->name();
+    const QPalette paletteBefore = QApplication::palette();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setStyle(styleBefore);
+        QApplication::setPalette(paletteBefore);
+    });
+    if (!style.isEmpty()) {
+        QVERIFY(QStyleFactory::keys().contains(style));
+        QApplication::setStyle(style);  // resets the palette, so it goes first
+    }
+    if (darkPalette) {
+        QPalette dark;
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            if (role == QPalette::NoRole) {
+                continue;
+            }
+            const bool ink = role == QPalette::WindowText || role == QPalette::Text || role == QPalette::ButtonText ||
+                             role == QPalette::HighlightedText || role == QPalette::ToolTipText;
+            dark.setColor(role, ink ? QColor(238, 238, 238) : QColor(36, 36, 36));
+        }
+        QApplication::setPalette(dark);
+    }
+
+    TForm4 themed(settings_);
+    themed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&themed));
+    const QImage image = themed.grab().toImage();
+    const qreal ratio = themed.devicePixelRatioF();
+    const auto pixel = [&](int x, int y) {
+        return image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+    };
+    const auto isLight = [](QRgb p, int least) { return qRed(p) >= least && qGreen(p) >= least && qBlue(p) >= least; };
+
+    QCOMPARE(pixel(240, 150), Turquoise);
+    QVERIFY2(isLight(pixel(125, 60), 250), "the log's face is not white");
+    QVERIFY2(isLight(pixel(60, 148), 250), "Edit1's face is not white");
+    QVERIFY2(isLight(pixel(180, 148), 250), "Edit2's face is not white");
+    for (const QPoint spot : {QPoint(20, 230), QPoint(92, 286), QPoint(170, 230), QPoint(160, 292)}) {
+        QVERIFY2(isLight(pixel(spot.x(), spot.y()), 215), "a button's face is not light");
+    }
+
+    for (const char* name : ControlNames) {
+        QWidget* widget = themed.findChild<QWidget*>(QString::fromLatin1(name));
+        QCOMPARE(widget->style()->name().toLower(), QStringLiteral("fusion"));
+        // No colour of any role in any group comes from the desktop's palette.
+        for (int r = 0; darkPalette && r < QPalette::NColorRoles; ++r) {
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                if (role != QPalette::NoRole &&
+                    widget->palette().color(group, role) == QApplication::palette().color(group, role)) {
+                    QFAIL(qPrintable(QStringLiteral("%1 takes colour role %2 of group %3 from the desktop")
+                                         .arg(QString::fromLatin1(name))
+                                         .arg(r)
+                                         .arg(static_cast<int>(group))));
+                }
+            }
+        }
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            QCOMPARE(widget->palette().color(group, QPalette::Base).rgba(), QColor(Qt::white).rgba());
+        }
+    }
+    for (const char* name : {"Memo1", "Edit1", "Edit2"}) {
+        QWidget* widget = themed.findChild<QWidget*>(QString::fromLatin1(name));
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            QCOMPARE(widget->palette().color(group, QPalette::Text).rgba(), QColor(Qt::black).rgba());
+        }
+    }
+    auto* yandex = themed.findChild<QPushButton*>(QStringLiteral("Button6"));
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        QCOMPARE(yandex->palette().color(group, QPalette::ButtonText).rgba(), QColor(Qt::black).rgba());
+    }
+    QVERIFY(containsColour(yandex->grab().toImage(), QColor(Qt::black).rgba()));
+    for (const char* name : {"Button1", "Button2", "Button3", "Button4", "Button5"}) {
+        QVERIFY2(containsColour(themed.findChild<QWidget*>(QString::fromLatin1(name))->grab().toImage(), Blue), name);
+    }
+    for (const char* name : {"Label1", "Label2"}) {
+        QVERIFY2(containsColour(themed.findChild<QWidget*>(QString::fromLatin1(name))->grab().toImage(), Crimson), name);
     }
 }
 

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The real program on Qt's native Wayland backend, under a headless weston, with no X server
+# to fall back to. Checks the app id it gives the compositor (the desktop entry's name), then
+# drives it through AT-SPI, since no X tool reaches a Wayland window: the eleven controls,
+# 2 and 3 typed into the fields, + pressed, the log reading 2+3=5.
+#
+#   wayland_smoke.sh <path to vellaro> <desktop entry> [atspi_press.py]
+#
+# weston 10's headless backend has no input devices, and nothing outside the compositor can
+# ask a window to close, so the test cannot close the window as a user would: it checks that
+# the program is still running and ends it. Closing with exit code 0 is checked on X11.
+set -euo pipefail
+
+program=$(realpath "$1")
+desktop_entry=$(basename "$2" .desktop)
+here=$(dirname "${BASH_SOURCE[0]}")
+driver=${3:-$here/atspi_press.py}
+scratch=$(mktemp -d)
+pids=()
+
+# For x_session_poll only: this test runs no X server.
+source "$here/x_session.sh"
+
+cleanup() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "wayland_smoke: FAILED: $*" >&2
+    local f
+    for f in weston dbus vellaro; do
+        [[ -s $scratch/$f.log ]] && { echo "--- $f output" >&2; grep -v '^\[' "$scratch/$f.log" | tail -n 30 >&2; }
+    done
+    exit 1
+}
+
+for tool in weston dbus-daemon /usr/bin/python3; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
+done
+[[ -n $(find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null) ]] ||
+    fail "Qt's Wayland platform plugin is not installed (qt6-wayland)"
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is not installed (python3-pyatspi)"
+
+# Nothing of a surrounding session: no X server, no bus, no settings.
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER QT_QPA_PLATFORMTHEME
+export LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config HOME=$scratch/home
+mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
+
+socket=vellaro-$$
+weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config >"$scratch/weston.log" 2>&1 &
+pids+=($!)
+x_session_poll 15 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not come up"
+echo "wayland_smoke: weston on $socket"
+
+# A session bus of our own; the accessibility bus and its registry start on demand from it.
+dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" >"$scratch/dbus.log" 2>&1 &
+pids+=($!)
+x_session_poll 15 test -s "$scratch/bus" || fail "no session bus"
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$scratch/bus")
+export DBUS_SESSION_BUS_ADDRESS
+
+WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 WAYLAND_DEBUG=client \
+    "$program" >"$scratch/vellaro.log" 2>&1 &
+program_pid=$!
+pids+=("$program_pid")
+
+x_session_poll 20 grep -q 'xdg_toplevel@[0-9]*\.set_app_id' "$scratch/vellaro.log" ||
+    fail "the program made no xdg_toplevel on the Wayland display"
+app_id=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\([^"]*\)").*/\1/p' "$scratch/vellaro.log" | tail -n 1)
+echo "wayland_smoke: app id '$app_id'"
+[[ $app_id == "$desktop_entry" ]] || fail "app id '$app_id' is not the desktop entry's name '$desktop_entry'"
+
+/usr/bin/python3 "$driver" || fail "the window does not work through AT-SPI"
+
+kill -0 "$program_pid" 2>/dev/null || fail "the program ended by itself"
+echo "wayland_smoke: passed: app id $app_id, eleven controls, 2+3=5 logged"
