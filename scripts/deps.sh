@@ -12,6 +12,8 @@ packages=(
     clang libclang-rt-14-dev
     # cross-check on AArch64
     g++-aarch64-linux-gnu qemu-user
+    # cross-check on Windows, CI only (ci): MinGW-w64, GoogleTest's sources to build for it, Wine
+    g++-mingw-w64-x86-64 googletest wine wine64
     # desktop end-to-end test, screenshot and start-up benchmark
     xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core xclip libxcb1-dev
     # packaging checks
