@@ -12,11 +12,14 @@ prefix=$(realpath -m -- "$1") # Wine wants an absolute path
 shift
 
 if [[ -x /usr/lib/wine/wine64 ]]; then
-    wine=/usr/lib/wine/wine64 # Debian's wine64 keeps its loader off PATH
+    wine=/usr/lib/wine/wine64 # Debian's wine64 keeps its loader and server off PATH
+    wineserver=/usr/lib/wine/wineserver64
 elif command -v wine64 >/dev/null; then
     wine=wine64
+    wineserver=wineserver
 else
     wine=wine
+    wineserver=wineserver
 fi
 
 export WINEPREFIX=$prefix
@@ -30,7 +33,9 @@ if [[ ! -e $prefix/.ready ]]; then
         flock 9
         if [[ ! -e $prefix/.ready ]]; then
             rm -rf "$prefix"
-            if ! "$wine" wineboot --init >"$prefix.log" 2>&1; then
+            # wineboot returns while the services it started still finish setting the prefix up;
+            # waiting for the wineserver to end leaves a settled prefix for the programs.
+            if ! { "$wine" wineboot --init && "$wineserver" -w; } >"$prefix.log" 2>&1; then
                 echo "wine-run.sh: creating the Wine prefix $prefix failed, see $prefix.log" >&2
                 exit 1
             fi
