@@ -27,21 +27,27 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
-if [[ ! -e $prefix/.ready ]]; then
-    mkdir -p "$(dirname "$prefix")"
-    (
-        flock 9
-        if [[ ! -e $prefix/.ready ]]; then
-            rm -rf "$prefix"
-            # wineboot returns while the services it started still finish setting the prefix up;
-            # waiting for the wineserver to end leaves a settled prefix for the programs.
-            if ! { "$wine" wineboot --init && "$wineserver" -w; } >"$prefix.log" 2>&1; then
-                echo "wine-run.sh: creating the Wine prefix $prefix failed, see $prefix.log" >&2
-                exit 1
-            fi
-            touch "$prefix/.ready"
+# Under one lock: the prefix is created on first use, and a wineserver is started when none runs,
+# with the services Wine starts alongside, away from the program's stdout and stderr. Started by
+# the program they would inherit them, and ctest would wait for the services to end, seconds
+# after the program, before it read the output to the end.
+mkdir -p "$(dirname "$prefix")"
+(
+    flock 9
+    if [[ ! -e $prefix/.ready ]]; then
+        rm -rf "$prefix"
+        # wineboot returns while the services it started still finish setting the prefix up;
+        # waiting for the wineserver to end leaves a settled prefix.
+        if ! { "$wine" wineboot --init && "$wineserver" -w; } >"$prefix.log" 2>&1 9>&-; then
+            echo "wine-run.sh: creating the Wine prefix $prefix failed, see $prefix.log" >&2
+            exit 1
         fi
-    ) 9>"$prefix.lock"
-fi
+        touch "$prefix/.ready"
+    fi
+    # A second wineserver sees the running one and exits with a failure.
+    if "$wineserver" </dev/null >/dev/null 2>&1 9>&-; then
+        "$wine" wineboot </dev/null >/dev/null 2>&1 9>&- || true
+    fi
+) 9>"$prefix.lock"
 
 exec "$wine" "$@"
