@@ -2,7 +2,7 @@
 # Installs what is missing, then configures, builds and runs every test registered with ctest:
 # the core's tests and the window's (offscreen). Fails when a test fails.
 #
-#   scripts/test.sh [preset]     preset: ci (default), dev, release, sanitize, aarch64, fuzz
+#   scripts/test.sh [preset]     preset: ci (default), dev, release, sanitize, aarch64, windows, fuzz
 #
 # VELLARO_JOBS overrides the number of parallel jobs (default: all processors).
 set -euo pipefail

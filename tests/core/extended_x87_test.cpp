@@ -27,6 +27,10 @@
 #define VELLARO_TEST_X87 1
 #endif
 
+#if defined(VELLARO_X87_MUST_RUN) && !defined(VELLARO_TEST_X87)
+#error "this target has an x87 unit: the comparisons with it must run here, not skip"
+#endif
+
 namespace vellaro {
 namespace {
 

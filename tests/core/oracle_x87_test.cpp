@@ -25,6 +25,10 @@
 #define VELLARO_HAVE_X87 0
 #endif
 
+#if defined(VELLARO_X87_MUST_RUN) && !VELLARO_HAVE_X87
+#error "this target has an x87 unit: the comparisons with it must run here, not skip"
+#endif
+
 namespace vellaro {
 namespace {
 

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs a Windows executable under Wine, as the emulator of the windows build:
+#
+#   wine-run.sh <wine prefix> <program.exe> [arguments...]
+#
+# The prefix is created on first use (once, also when ctest starts several programs at the same
+# time). Wine stays quiet and headless: no debug channels, no display even when one is set, and
+# no offer to install Mono or Gecko. The program's exit status is passed on.
+set -euo pipefail
+
+prefix=$(realpath -m -- "$1") # Wine wants an absolute path
+shift
+
+if [[ -x /usr/lib/wine/wine64 ]]; then
+    wine=/usr/lib/wine/wine64 # Debian's wine64 keeps its loader and server off PATH
+    wineserver=/usr/lib/wine/wineserver64
+elif command -v wine64 >/dev/null; then
+    wine=wine64
+    wineserver=wineserver
+else
+    wine=wine
+    wineserver=wineserver
+fi
+
+export WINEPREFIX=$prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+# Under one lock: the prefix is created on first use, and a wineserver is started when none runs,
+# with the services Wine starts alongside, away from the program's stdout and stderr. Started by
+# the program they would inherit them, and ctest would wait for the services to end, seconds
+# after the program, before it read the output to the end.
+mkdir -p "$(dirname "$prefix")"
+(
+    flock 9
+    if [[ ! -e $prefix/.ready ]]; then
+        rm -rf "$prefix"
+        # wineboot returns while the services it started still finish setting the prefix up;
+        # waiting for the wineserver to end leaves a settled prefix.
+        if ! { "$wine" wineboot --init && "$wineserver" -w; } >"$prefix.log" 2>&1 9>&-; then
+            echo "wine-run.sh: creating the Wine prefix $prefix failed, see $prefix.log" >&2
+            exit 1
+        fi
+        touch "$prefix/.ready"
+    fi
+    # A second wineserver sees the running one and exits with a failure.
+    if "$wineserver" </dev/null >/dev/null 2>&1 9>&-; then
+        "$wine" wineboot </dev/null >/dev/null 2>&1 9>&- || true
+    fi
+) 9>"$prefix.lock"
+
+exec "$wine" "$@"
