@@ -10,9 +10,6 @@
 
 namespace vellaro::ui {
 
-// Context menus of the log and of the fields offer "Cut", "Copy", "Paste", "Delete" and
-// "Select All", and nothing else.
-
 // A scroll bar that repaints only when what it shows has changed. A line added to a long
 // log moves the slider by less than a pixel, and redrawing the bar would cost more than
 // the line itself; the log's vertical bar is one.
@@ -37,7 +34,8 @@ private:
     Look shown_;
 };
 
-// The operation log: an ordinary editable text, to which the program only appends.
+// The operation log: an ordinary editable text, to which the program only appends. Its
+// context menu offers "Cut", "Copy", "Paste", "Delete" and "Select All", and nothing else.
 class LogMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -52,7 +50,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
-// An operand field. Enter does nothing in it.
+// An operand field. Enter does nothing in it; its context menu is the log's.
 class OperandEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -19,7 +19,7 @@ class TForm4 : public QWidget {
     Q_OBJECT
 
 public:
-    // The window reads and writes numbers with formatSettings, which must outlive it.
+    // The window reads and writes numbers with formatSettings, of which it keeps a copy.
     explicit TForm4(const vellaro::TFormatSettings& formatSettings, QWidget* parent = nullptr);
     ~TForm4() override;
 
@@ -51,5 +51,5 @@ private:
     void logOperation(vellaro::Operation operation, double a, double b);
 
     std::unique_ptr<Ui::TForm4> ui;
-    const vellaro::TFormatSettings& FormatSettings;
+    const vellaro::TFormatSettings FormatSettings;  // two bytes: cheaper to copy than to point at
 };
