@@ -133,4 +133,8 @@ void reportError(const Exception& error) {
     QMetaObject::invokeMethod(qApp, &showPendingErrors, Qt::QueuedConnection);
 }
 
+void discardPendingErrors() {
+    pendingErrors().texts.clear();
+}
+
 }  // namespace vellaro::ui

@@ -46,4 +46,7 @@ QString errorBoxText(const QString& message);
 // mouse released); errors reported while a box is up wait for it and follow in turn.
 void reportError(const Exception& error);
 
+// Forgets the errors that are waiting for the box on screen to close; that box stays.
+void discardPendingErrors();
+
 }  // namespace vellaro::ui
