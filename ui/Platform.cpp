@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QMetaObject>
 
+#include "vellaro/display.h"
+
 namespace vellaro::ui {
 
 bool maskFloatingPointExceptions() noexcept {
@@ -128,7 +130,9 @@ void showPendingErrors() {
 }  // namespace
 
 void reportError(const Exception& error) {
-    pendingErrors().texts.push_back(errorBoxText(QString::fromStdU16String(error.Message())));
+    // The box shows a long quote shortened and a quote of either direction isolated, so
+    // that it comes at once, fits on the screen and reads left to right.
+    pendingErrors().texts.push_back(errorBoxText(QString::fromStdU16String(vellaro::displayedMessage(error))));
     // Queued: the event that raised finishes first, whatever it still has to do.
     QMetaObject::invokeMethod(qApp, &showPendingErrors, Qt::QueuedConnection);
 }

@@ -1,5 +1,6 @@
 #include "vellaro/exceptions.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -52,5 +53,11 @@ std::string toUtf8(const std::u16string& text) {
 }  // namespace
 
 Exception::Exception(std::u16string message) : message_(std::move(message)), utf8_(toUtf8(message_)) {}
+
+Exception::Exception(std::u16string message, std::size_t quoteOffset, std::size_t quoteLength)
+    : message_(std::move(message)),
+      quoteOffset_(std::min(quoteOffset, message_.size())),
+      quoteLength_(std::min(quoteLength, message_.size() - quoteOffset_)),
+      utf8_(toUtf8(message_)) {}
 
 }  // namespace vellaro

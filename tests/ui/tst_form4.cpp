@@ -51,6 +51,7 @@ struct SeenBox {
     int boxesOnScreen = 0;
     bool anyButtonDown = false;
     bool mouseGrabbed = false;
+    bool fitsOnScreen = false;
 };
 
 int visibleMessageBoxes() {
@@ -100,6 +101,7 @@ private:
             record.anyButtonDown = record.anyButtonDown || button->isDown();
         }
         record.mouseGrabbed = QWidget::mouseGrabber() != nullptr;
+        record.fitsOnScreen = box->screen()->availableGeometry().size().boundedTo(box->frameSize()) == box->frameSize();
         seen.append(record);
         QTest::keyClick(box, Qt::Key_Return);
     }
@@ -524,6 +526,24 @@ void Form4Test::errorBox_data() {
     QTest::newRow("second unreadable") << "1" << "x" << "'x' is not a valid floating point value.";
     QTest::newRow("both unreadable, first named") << "abc" << "x" << "'abc' is not a valid floating point value.";
     QTest::newRow("markup stays text") << "<b>1</b>" << "2" << "'<b>1</b>' is not a valid floating point value.";
+
+    // Up to 64 code units a text is shown whole; a longer one keeps 30 at either end.
+    const QString whole = QString(63, QLatin1Char('7')) + QLatin1Char('x');
+    QTest::newRow("64 units whole") << whole << "2" << "'" + whole + "' is not a valid floating point value.";
+    const QString longText = QLatin1Char('x') + QString(999'998, QLatin1Char('7')) + QLatin1Char('y');
+    const QString shown = QLatin1Char('x') + QString(29, QLatin1Char('7')) + QChar(0x2026) +
+                          QString(29, QLatin1Char('7')) + QLatin1Char('y');
+    const QString justLonger = QString(64, QLatin1Char('7')) + QLatin1Char('x');
+    QTest::newRow("65 units shortened") << justLonger << "2"
+                                        << "'" + QString(30, QLatin1Char('7')) + QChar(0x2026) +
+                                               QString(29, QLatin1Char('7')) + "x' is not a valid floating point value.";
+    QTest::newRow("10^6 units shortened") << longText << "2" << "'" + shown + "' is not a valid floating point value.";
+    QTest::newRow("second field shortened") << "1" << longText << "'" + shown + "' is not a valid floating point value.";
+    // A right-to-left mark first would turn the whole sentence around without the isolate.
+    QTest::newRow("right-to-left mark") << QString::fromUtf16(u"\u200F5") << "1"
+                                        << QString::fromUtf16(u"'\u2068\u200F5\u2069' is not a valid floating point value.");
+    QTest::newRow("Hebrew") << QString::fromUtf16(u"\u05D0\u05D1") << "1"
+                            << QString::fromUtf16(u"'\u2068\u05D0\u05D1\u2069' is not a valid floating point value.");
 }
 
 void Form4Test::errorBox() {
@@ -542,6 +562,10 @@ void Form4Test::errorBox() {
     const SeenBox& box = boxes_->seen.front();
     QCOMPARE(box.title, QStringLiteral("Error"));
     QCOMPARE(box.text, text);
+    QVERIFY(!box.text.isRightToLeft());  // the sentence reads left to right
+    if (first.size() > 64 || second.size() > 64) {
+        QVERIFY(box.fitsOnScreen);  // even at 150 % on the offscreen 800 pixels
+    }
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(box.okIsDefault);
