@@ -1,10 +1,8 @@
 #include "Controls.h"
 
-#include <functional>
+#include "EditMenu.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -15,16 +13,6 @@
 
 namespace vellaro::ui {
 
-namespace {
-
-// One entry of an edit menu: its text, whether it applies now, and what it does.
-struct EditEntry {
-    const char* text;
-    bool enabled;
-    std::function<void()> run;
-};
-
-// Offers the five entries in this order, Select All set apart; runs the chosen one.
 void showEditMenu(QWidget* owner, const EditEntry (&entries)[5], const QPoint& globalPos) {
     QMenu menu(owner);
     for (const EditEntry& entry : entries) {
@@ -37,12 +25,6 @@ void showEditMenu(QWidget* owner, const EditEntry (&entries)[5], const QPoint& g
     }
     menu.exec(globalPos);
 }
-
-bool clipboardHasText() {
-    return !QGuiApplication::clipboard()->text().isEmpty();
-}
-
-}  // namespace
 
 QuietScrollBar::Look QuietScrollBar::currentLook() const {
     QStyleOptionSlider option;
@@ -105,27 +87,6 @@ void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
         {"Paste", writable && canPaste(), [this] { paste(); }},
         {"Delete", writable && selection, [this] { textCursor().removeSelectedText(); }},
         {"Select All", !document()->isEmpty(), [this] { selectAll(); }},
-    };
-    showEditMenu(this, entries, event->globalPos());
-}
-
-void OperandEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();  // neither the window nor a button hears of it
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
-    const bool selection = hasSelectedText();
-    const bool writable = !isReadOnly();
-    const EditEntry entries[] = {
-        {"Cut", writable && selection, [this] { cut(); }},
-        {"Copy", selection, [this] { copy(); }},
-        {"Paste", writable && clipboardHasText(), [this] { paste(); }},
-        {"Delete", writable && selection, [this] { del(); }},
-        {"Select All", !text().isEmpty(), [this] { selectAll(); }},
     };
     showEditMenu(this, entries, event->globalPos());
 }

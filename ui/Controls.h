@@ -1,12 +1,13 @@
 // The window's three kinds of control: Qt's own, with the few behaviours in which the
-// calculator's controls have always differed from Qt's defaults.
+// calculator's controls have always differed from Qt's defaults, and the operand field.
 #pragma once
 
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
 #include <QScrollBar>
+
+#include "OperandEdit.h"  // the operand fields
 
 namespace vellaro::ui {
 
@@ -47,17 +48,6 @@ public:
     void add(const QString& line);
 
 protected:
-    void contextMenuEvent(QContextMenuEvent* event) override;
-};
-
-// An operand field. Enter does nothing in it; its context menu is the log's.
-class OperandEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 };
 

@@ -9,7 +9,9 @@
 #include "vellaro/conversion.h"
 #include "vellaro/operations.h"
 
-class QLineEdit;
+namespace vellaro::ui {
+class OperandEdit;
+}
 
 namespace Ui {
 class TForm4;
@@ -46,7 +48,7 @@ protected:
 private:
     using OperationMethod = void (TForm4::*)(double, double);
 
-    double readField(const QLineEdit& field) const;
+    double readField(const vellaro::ui::OperandEdit& field) const;
     void runOperation(OperationMethod method) noexcept;
     void logOperation(vellaro::Operation operation, double a, double b);
 
