@@ -49,8 +49,10 @@ public:
     int positionAt(int x) const;
     // The first character shown at the left edge.
     int firstVisible() const noexcept { return scroll_; }
-    // How many characters are laid out for display at most, whatever the text's length.
+    // How many characters are laid out for display at most, whatever the text's length,
+    // and how many are now.
     int displayedLimit() const;
+    int displayedLength() const { return static_cast<int>(shown().text().size()); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
