@@ -4,6 +4,8 @@
 #include <deque>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
@@ -92,6 +94,26 @@ QString errorBoxText(const QString& message) {
 
 namespace {
 
+// Ctrl+C in the box copies its caption and text as the Windows box does, ruled off in
+// lines of hyphens; Qt's own box does so only on Windows.
+class CopyBoxText : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box == nullptr || event->type() != QEvent::KeyPress ||
+            !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            return false;
+        }
+        const QString rule = QStringLiteral("---------------------------\n");
+        QGuiApplication::clipboard()->setText(rule + box->windowTitle() + QLatin1Char('\n') + rule + box->text() +
+                                              QLatin1Char('\n') + rule + QStringLiteral("OK\n") + rule);
+        return true;
+    }
+};
+
 // Synchronous: runs the box's own loop until the user closes it.
 void showErrorBox(const QString& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
@@ -100,6 +122,8 @@ void showErrorBox(const QString& text) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    CopyBoxText copier(&box);
+    box.installEventFilter(&copier);
     box.exec();
 }
 
