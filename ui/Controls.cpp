@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 
 namespace vellaro::ui {
@@ -49,6 +51,25 @@ LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Without wrapping every line is one step of the bar, so a click in its groove pages
     // by the bar's own page step, one screenful of lines.
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { keepLongLinesShaped(position, added); });
+}
+
+void LogMemo::keepLongLinesShaped(int position, int added) {
+    // A line's layout throws its shaped glyphs away after each use, and the caret's blink
+    // repaints the line it is on: a line of a million characters was shaped afresh twice a
+    // second. Long lines keep theirs; the short lines of the log would cost more memory
+    // kept than time shaped.
+    constexpr int LongLine = 4096;
+    const QTextBlock last = document()->findBlock(position + added);
+    for (QTextBlock block = document()->findBlock(position); block.isValid(); block = block.next()) {
+        if (QTextLayout* layout = block.layout()) {
+            layout->setCacheEnabled(block.length() > LongLine);
+        }
+        if (block == last) {
+            break;
+        }
+    }
 }
 
 void LogMemo::add(const QString& line) {

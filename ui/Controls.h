@@ -49,6 +49,9 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void keepLongLinesShaped(int position, int added);
 };
 
 // A push button that clicks once for a double click and answers Enter as well as
