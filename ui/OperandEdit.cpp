@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -86,6 +88,7 @@ OperandEdit::OperandEdit(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_MacShowFocusRect);
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
+    setAcceptDrops(true);  // text dropped on a field goes in, as into a line edit
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     shown_.setCacheEnabled(true);
 }
@@ -783,6 +786,31 @@ void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
         {"Select All", !text_.isEmpty(), [this] { selectAll(); }},
     };
     showEditMenu(this, entries, event->globalPos());
+}
+
+void OperandEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+    }
+}
+
+void OperandEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasText()) {
+        const int position = positionAt(static_cast<int>(event->position().x()));
+        setCursorAndAnchor(position, position);
+        event->acceptProposedAction();
+    }
+}
+
+void OperandEdit::dropEvent(QDropEvent* event) {
+    const QString dropped = event->mimeData()->text();
+    if (dropped.isEmpty()) {
+        return;
+    }
+    const int position = positionAt(static_cast<int>(event->position().x()));
+    apply(position, 0, dropped, false);
+    event->acceptProposedAction();
+    setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace vellaro::ui

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,6 +67,7 @@ private slots:
     void drawsOnlyWhatShows_data();
     void drawsOnlyWhatShows();
     void mouseSelection();
+    void dropInsertsText();
     void screenReader();
 
 private:
@@ -212,6 +214,20 @@ void OperandEditTest::mouseSelection() {
     QTest::mouseMove(field_.get(), field_->characterRect(2).topLeft() + QPoint(0, 2));
     QTest::mouseRelease(field_.get(), Qt::LeftButton, {}, field_->characterRect(2).topLeft() + QPoint(0, 2));
     QCOMPARE(field_->selectedText(), QStringLiteral("12"));
+}
+
+void OperandEditTest::dropInsertsText() {
+    field_->setText(QStringLiteral("12"));
+    const QPoint between = field_->characterRect(1).topLeft() + QPoint(0, 2);
+    QMimeData data;
+    data.setText(QStringLiteral("34"));
+    QDragEnterEvent enter(between, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(field_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(between, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(field_.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(field_->text(), QStringLiteral("1342"));
 }
 
 void OperandEditTest::screenReader() {
