@@ -4,8 +4,10 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QList>
 #include <QRect>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include "OperandEdit.h"  // the operand fields
 
@@ -49,9 +51,14 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void keepLongLinesShaped(int position, int added);
+    bool showsLongLine(const QRect& area) const;
+    void paintBlocks(QPaintEvent* event);
+    void drawPart(QPainter& painter, const QTextBlock& block, const QPointF& offset,
+                  const QList<QTextLayout::FormatRange>& selections, const QRect& area, int cursor) const;
 };
 
 // A push button that clicks once for a double click and answers Enter as well as
