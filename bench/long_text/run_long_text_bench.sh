@@ -7,6 +7,7 @@
 #   idle   the program's CPU over 10 s with the focus in the field, after the paste,
 #   peak   the program's peak resident memory (VmHWM) at the end, against the empty program's
 #          and against the target: 4x the text's UTF-16 size plus the empty program's.
+# and, for a line of 10^6 letters pasted into the log, the idle CPU with the caret in it.
 # A fresh program for every text; every measurement is repeated and the medians are printed.
 #
 #   bench/long_text/run_long_text_bench.sh [build dir | path to vellaro] [repetitions] [sizes...]
@@ -27,7 +28,7 @@ readonly title='Велларо'
 # Spots in the client area, logical pixels at 100 %: the field without its caret's places
 # at either end, the log's first line, the fields and the + button.
 readonly field_region=(22 136 76 24) memo_region=(4 4 200 26)
-readonly edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244)
+readonly edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244) memo_spot=(125 60)
 
 if [[ -x $target && ! -d $target ]]; then
     vellaro=$(realpath "$target")
@@ -104,6 +105,22 @@ measure_once() {
     echo "${paste%% *} ${press%% *} ${press##* } $idle $hwm $base"
 }
 
+# measure_log: prints the idle CPU per cent with a pasted line of 10^6 letters in the log.
+measure_log() {
+    local before after
+    make_text letters 1000000 "$scratch/text"
+    start_program
+    xclip -selection clipboard -i "$scratch/text"
+    click "${memo_spot[@]}"
+    xdotool key --clearmodifiers ctrl+v
+    sleep 2
+    before=$(cpu_ticks "$pid")
+    sleep "$idle_seconds"
+    after=$(cpu_ticks "$pid")
+    stop_program
+    awk -v t=$((after - before)) -v hz="$ticks" -v s="$idle_seconds" 'BEGIN { printf "%.1f\n", 100 * t / hz / s }'
+}
+
 # median <column> <file>
 median() { sort -g -k "$1,$1" "$2" | awk -v c="$1" '{ v[NR] = $c } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
@@ -128,4 +145,9 @@ mkdir -p "$results"
                 }'
         done
     done
+    : >"$scratch/runs"
+    for ((i = 0; i < repetitions; i++)); do
+        measure_log >>"$scratch/runs"
+    done
+    echo "log with a line of 10^6 letters, the caret in it: $(median 1 "$scratch/runs") % CPU idle"
 } | tee "$results/long_text.txt"
