@@ -32,7 +32,7 @@ readonly edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244) memo_spo
 
 if [[ -x $target && ! -d $target ]]; then
     vellaro=$(realpath "$target")
-    results=$(dirname "$vellaro")/bench-results
+    results=$(dirname "$(dirname "$vellaro")")/bench-results
 else
     build=$(realpath -m "$target")
     if [[ $# -eq 0 && $target == "$root/build/release" ]]; then
