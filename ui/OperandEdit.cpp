@@ -321,8 +321,9 @@ void OperandEdit::selectWordAt(int position) {
 // --- display ----------------------------------------------------------------------------
 
 int OperandEdit::displayedLimit() const {
-    // No glyph of a usable font is narrower than half a pixel: twice the width in
-    // characters, and some, always fills the field.
+    // Only marks and joiners, which sit on other characters, are narrower than half a
+    // pixel: twice the width in characters, and some, fills the field with any text but
+    // long runs of those, which then show in part.
     return 2 * std::max(textArea().width(), 0) + 32;
 }
 
