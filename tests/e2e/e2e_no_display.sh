@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program started where no display can be opened: without DISPLAY and
-# WAYLAND_DISPLAY, and with a DISPLAY at which no server answers. Each time it must print
+# WAYLAND_DISPLAY, with a DISPLAY at which no server answers, and asked for Wayland where
+# no compositor runs. Each time it must print
 # one line, "vellaro: cannot open a display: ..." naming both variables, and exit with 1.
 #
 #   e2e_no_display.sh <path to vellaro>
@@ -28,4 +29,5 @@ run_without() {
 
 run_without "no display variables"
 run_without "no server at DISPLAY" DISPLAY=:32767
+run_without "Wayland asked for, no compositor" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=vellaro-none
 echo "e2e_no_display: passed"
