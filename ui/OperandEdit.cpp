@@ -363,6 +363,18 @@ const QTextLayout& OperandEdit::shown() const {
     std::transform(text_.constBegin() + scroll_, text_.constBegin() + scroll_ + length, part.begin(), displayed);
     shown_.setText(part);
     shown_.setFont(font());
+    QList<QTextLayout::FormatRange> composing;
+    if (!preedit_.isEmpty() && cursor_ >= scroll_ && cursor_ <= scroll_ + length) {
+        shown_.setPreeditArea(cursor_ - scroll_, preedit_);
+        QTextLayout::FormatRange range;
+        range.start = cursor_ - scroll_;
+        range.length = sizeOf(preedit_);
+        range.format.setFontUnderline(true);
+        composing.append(range);
+    } else {
+        shown_.setPreeditArea(-1, QString());
+    }
+    shown_.setFormats(composing);
     QTextOption option;
     option.setTextDirection(layoutDirection());
     option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -417,13 +429,22 @@ void OperandEdit::scrollToCursor() {
     }
 }
 
+int OperandEdit::shownCaret() const {
+    if (cursor_ < scroll_ || cursor_ > scroll_ + shownLength_) {
+        return -1;
+    }
+    return cursor_ - scroll_ + (preedit_.isEmpty() ? 0 : preeditCursor_);
+}
+
 QRect OperandEdit::cursorRect() const {
-    if (cursor_ < scroll_ || cursor_ > scroll_ + shown().text().size()) {
+    shown();
+    const int caret = shownCaret();
+    if (caret < 0) {
         return {};
     }
     const QTextLine line = shown().lineAt(0);
     const QPointF origin = textOrigin();
-    const int x = static_cast<int>(origin.x() + line.cursorToX(cursor_ - scroll_));
+    const int x = static_cast<int>(origin.x() + line.cursorToX(caret));
     const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth);
     return QRect(x - 1, static_cast<int>(origin.y()), caretWidth + 2, static_cast<int>(std::ceil(line.height())));
 }
@@ -472,8 +493,8 @@ void OperandEdit::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::Text));
     const QPointF origin = textOrigin();
     layout.draw(&painter, origin, selections, area);
-    if (hasFocus() && caretOn_ && cursor_ >= scroll_ && cursor_ <= scroll_ + length) {
-        layout.drawCursor(&painter, origin, cursor_ - scroll_, style()->pixelMetric(QStyle::PM_TextCursorWidth));
+    if (hasFocus() && caretOn_ && shownCaret() >= 0) {
+        layout.drawCursor(&painter, origin, shownCaret(), style()->pixelMetric(QStyle::PM_TextCursorWidth));
     }
 }
 
@@ -662,6 +683,15 @@ void OperandEdit::inputMethodEvent(QInputMethodEvent* event) {
     if (!event->commitString().isEmpty() || from != to) {
         apply(from, to - from, event->commitString(), false);
     }
+    preedit_ = event->preeditString();
+    preeditCursor_ = sizeOf(preedit_);
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = std::clamp(attribute.start, 0, sizeOf(preedit_));
+        }
+    }
+    invalidateShown();
+    update();
     event->accept();
 }
 

@@ -43,6 +43,8 @@ public:
 
     // Where on the widget the caret is drawn; empty when it is scrolled out of view.
     QRect cursorRect() const;
+    // What an input method is composing at the caret; not part of text().
+    const QString& preeditText() const noexcept { return preedit_; }
     // Where the character at position is drawn; empty when it is out of view.
     QRect characterRect(int position) const;
     // The text position nearest to x, in widget coordinates, within the visible part.
@@ -123,6 +125,7 @@ private:
     QPointF textOrigin() const;
     const QTextLayout& shown() const;
     void invalidateShown();
+    int shownCaret() const;  // the caret's place in shown(), -1 out of view
     int widthOf(int from, int to) const;
     void scrollToCursor();
     void restartBlinking();
@@ -133,6 +136,10 @@ private:
     int anchor_ = 0;
     std::vector<Edit> history_;
     std::size_t done_ = 0;  // edits of history_ in effect; the rest can be redone
+
+    // What an input method is composing, shown at the caret but not yet in the text.
+    QString preedit_;
+    int preeditCursor_ = 0;
 
     int scroll_ = 0;
     mutable QTextLayout shown_;

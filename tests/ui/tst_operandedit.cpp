@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -68,6 +69,7 @@ private slots:
     void drawsOnlyWhatShows();
     void mouseSelection();
     void dropInsertsText();
+    void inputMethodComposes();
     void screenReader();
 
 private:
@@ -228,6 +230,26 @@ void OperandEditTest::dropInsertsText() {
     QCoreApplication::sendEvent(field_.get(), &drop);
     QVERIFY(drop.isAccepted());
     QCOMPARE(field_->text(), QStringLiteral("1342"));
+}
+
+void OperandEditTest::inputMethodComposes() {
+    field_->setText(QStringLiteral("12"));
+    field_->setCursorPosition(1);
+    const QImage before = picture(field_.get());
+
+    // What is being composed shows at the caret but is not yet the field's text.
+    QInputMethodEvent composing(QStringLiteral("34"), {});
+    QCoreApplication::sendEvent(field_.get(), &composing);
+    QCOMPARE(field_->text(), QStringLiteral("12"));
+    QCOMPARE(field_->preeditText(), QStringLiteral("34"));
+    QVERIFY(picture(field_.get()) != before);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("5"));
+    QCoreApplication::sendEvent(field_.get(), &commit);
+    QCOMPARE(field_->text(), QStringLiteral("152"));
+    QCOMPARE(field_->cursorPosition(), 2);
+    QVERIFY(field_->preeditText().isEmpty());
 }
 
 void OperandEditTest::screenReader() {
