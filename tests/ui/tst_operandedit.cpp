@@ -235,6 +235,7 @@ void OperandEditTest::dropInsertsText() {
 void OperandEditTest::inputMethodComposes() {
     field_->setText(QStringLiteral("12"));
     field_->setCursorPosition(1);
+    field_->clearFocus();  // no caret blinking in the pictures
     const QImage before = picture(field_.get());
 
     // What is being composed shows at the caret but is not yet the field's text.
