@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 #include <QStringView>
 #include <QTextDocument>
 
+#include "Controls.h"
 #include "Platform.h"
 #include "Unit6.h"
 #include "vellaro/exceptions.h"
@@ -31,8 +31,8 @@ class PressedWindow {
 public:
     PressedWindow()
         : memo(child<QPlainTextEdit>("Memo1")),
-          edit1(child<QLineEdit>("Edit1")),
-          edit2(child<QLineEdit>("Edit2")),
+          edit1(child<vellaro::ui::OperandEdit>("Edit1")),
+          edit2(child<vellaro::ui::OperandEdit>("Edit2")),
           button1(child<QPushButton>("Button1")) {
         form.show();
         QApplication::processEvents();
@@ -57,7 +57,7 @@ public:
     }
 
     QPlainTextEdit& log() { return *memo; }
-    const QLineEdit& field1() const { return *edit1; }
+    const vellaro::ui::OperandEdit& field1() const { return *edit1; }
 
 private:
     template <typename Widget>
@@ -72,8 +72,8 @@ private:
     vellaro::TFormatSettings settings;
     TForm4 form{settings};
     QPlainTextEdit* memo;
-    QLineEdit* edit1;
-    QLineEdit* edit2;
+    vellaro::ui::OperandEdit* edit1;
+    vellaro::ui::OperandEdit* edit2;
     QPushButton* button1;
 };
 

@@ -2,9 +2,10 @@
 # Builds the optimised tree and runs every benchmark executable in it. Each benchmark
 # writes <name>.json and <name>.txt (console output) to build/release/bench-results/.
 #
-# Then the start-up benchmark (bench/startup/, under Xvfb) adds startup.txt there.
+# Then the start-up benchmark (bench/startup/, under Xvfb) adds startup.txt there, and the
+# long-text benchmark (bench/long_text/, under Xvfb and openbox) long_text.txt.
 #
-#   scripts/bench.sh [--no-startup] [benchmark options]
+#   scripts/bench.sh [--no-startup] [--no-long-text] [benchmark options]
 #       e.g. scripts/bench.sh --no-startup --benchmark_filter=FloatToStr --benchmark_repetitions=5
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -12,10 +13,11 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 jobs=${VELLARO_JOBS:-$(nproc)}
 results=build/release/bench-results
 startup=1
-if [[ ${1:-} == --no-startup ]]; then
-    startup=0
+long_text=1
+while [[ ${1:-} == --no-startup || ${1:-} == --no-long-text ]]; do
+    [[ $1 == --no-startup ]] && startup=0 || long_text=0
     shift
-fi
+done
 
 scripts/deps.sh ci
 cmake --preset release
@@ -32,5 +34,9 @@ done
 if ((startup)); then
     echo "==> start-up"
     bench/startup/run_startup_bench.sh build/release
+fi
+if ((long_text)); then
+    echo "==> long texts"
+    bench/long_text/run_long_text_bench.sh build/release
 fi
 echo "Results in $results/"

@@ -1,30 +1,25 @@
 #include "Controls.h"
 
-#include <functional>
+#include "EditMenu.h"
 
-#include <QClipboard>
+#include <algorithm>
+
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 
 namespace vellaro::ui {
 
-namespace {
-
-// One entry of an edit menu: its text, whether it applies now, and what it does.
-struct EditEntry {
-    const char* text;
-    bool enabled;
-    std::function<void()> run;
-};
-
-// Offers the five entries in this order, Select All set apart; runs the chosen one.
 void showEditMenu(QWidget* owner, const EditEntry (&entries)[5], const QPoint& globalPos) {
     QMenu menu(owner);
     for (const EditEntry& entry : entries) {
@@ -37,12 +32,6 @@ void showEditMenu(QWidget* owner, const EditEntry (&entries)[5], const QPoint& g
     }
     menu.exec(globalPos);
 }
-
-bool clipboardHasText() {
-    return !QGuiApplication::clipboard()->text().isEmpty();
-}
-
-}  // namespace
 
 QuietScrollBar::Look QuietScrollBar::currentLook() const {
     QStyleOptionSlider option;
@@ -63,10 +52,46 @@ void QuietScrollBar::paintEvent(QPaintEvent* event) {
     QScrollBar::paintEvent(event);
 }
 
+namespace {
+
+// Lines longer than this are drawn in part: Qt draws every glyph of a line, however
+// little of it shows, and the caret's blink on a line of 10^6 characters drew them all
+// twice a second.
+constexpr int LongLine = 4096;
+// Characters drawn beyond either edge of what shows, for glyphs that reach over it.
+constexpr int PartMargin = 16;
+
+// Whether a part of the line shows as it does within the whole line: no tab, whose
+// width depends on where it starts, and only left-to-right text, which reads the same in
+// any part. Other long lines are drawn whole.
+bool isDrawnInPart(const QString& line) {
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0590; });
+}
+
+}  // namespace
+
 LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Without wrapping every line is one step of the bar, so a click in its groove pages
     // by the bar's own page step, one screenful of lines.
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { keepLongLinesShaped(position, added); });
+}
+
+void LogMemo::keepLongLinesShaped(int position, int added) {
+    // A line's layout throws its shaped glyphs away after each use, and the caret's blink
+    // repaints the line it is on: a line of a million characters was shaped afresh twice a
+    // second. Long lines keep theirs; the short lines of the log would cost more memory
+    // kept than time shaped.
+    const QTextBlock last = document()->findBlock(position + added);
+    for (QTextBlock block = document()->findBlock(position); block.isValid(); block = block.next()) {
+        if (QTextLayout* layout = block.layout()) {
+            layout->setCacheEnabled(block.length() > LongLine);
+        }
+        if (block == last) {
+            break;
+        }
+    }
 }
 
 void LogMemo::add(const QString& line) {
@@ -96,6 +121,100 @@ void LogMemo::add(const QString& line) {
     horizontalScrollBar()->setValue(horizontalScroll);
 }
 
+bool LogMemo::showsLongLine(const QRect& area) const {
+    QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= area.bottom();
+         block = block.next()) {
+        const QRectF bounds = blockBoundingRect(block).translated(offset);
+        if (bounds.bottom() >= area.top() && block.length() > LongLine) {
+            return true;
+        }
+        offset.ry() += bounds.height();
+    }
+    return false;
+}
+
+void LogMemo::paintEvent(QPaintEvent* event) {
+    if (showsLongLine(event->rect())) {
+        paintBlocks(event);
+    } else {
+        QPlainTextEdit::paintEvent(event);
+    }
+}
+
+// QPlainTextEdit's own painting, but for the long lines: of those only the part in view.
+void LogMemo::paintBlocks(QPaintEvent* event) {
+    QPainter painter(viewport());
+    QPointF offset = contentOffset();
+    QRect area = event->rect();
+    const qreal widest = document()->documentLayout()->documentSize().width();
+    const int right = static_cast<int>(offset.x() + std::max<qreal>(viewport()->width(), widest) -
+                                       document()->documentMargin()) + cursorWidth();
+    area.setRight(std::min(area.right(), right));
+    painter.setClipRect(area);
+    painter.setBrushOrigin(offset);
+    const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
+    painter.setPen(context.palette.text().color());
+
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF bounds = blockBoundingRect(block).translated(offset);
+        if (block.isVisible() && bounds.bottom() >= area.top() && bounds.top() <= area.bottom()) {
+            const int start = block.position();
+            const int length = block.length();
+            QList<QTextLayout::FormatRange> selections;
+            for (const QAbstractTextDocumentLayout::Selection& selection : context.selections) {
+                const int from = selection.cursor.selectionStart() - start;
+                const int to = selection.cursor.selectionEnd() - start;
+                if (from < length && to > 0 && to > from) {
+                    selections.append({from, to - from, selection.format});
+                }
+            }
+            const bool caretHere = context.cursorPosition >= start && context.cursorPosition < start + length;
+            const int cursor = caretHere ? context.cursorPosition - start : -1;
+            if (length > LongLine && isDrawnInPart(block.text())) {
+                drawPart(painter, block, offset, selections, area, cursor);
+            } else {
+                block.layout()->draw(&painter, offset, selections, area);
+                if (cursor >= 0) {
+                    block.layout()->drawCursor(&painter, offset, cursor, cursorWidth());
+                }
+            }
+        }
+        offset.ry() += bounds.height();
+        if (offset.y() > viewport()->height()) {
+            break;
+        }
+    }
+}
+
+void LogMemo::drawPart(QPainter& painter, const QTextBlock& block, const QPointF& offset,
+                       const QList<QTextLayout::FormatRange>& selections, const QRect& area, int cursor) const {
+    const QTextLine line = block.layout()->lineAt(0);
+    const int length = static_cast<int>(block.text().size());
+    const int from = std::max(0, line.xToCursor(area.left() - offset.x()) - PartMargin);
+    const int to = std::min(length, line.xToCursor(area.right() - offset.x()) + PartMargin);
+    QTextLayout part(block.text().mid(from, to - from), document()->defaultFont());
+    part.setTextOption(block.layout()->textOption());
+    part.beginLayout();
+    QTextLine partLine = part.createLine();
+    part.endLayout();
+    partLine.setPosition(QPointF(line.x(), line.y()));
+
+    QList<QTextLayout::FormatRange> partSelections;
+    for (const QTextLayout::FormatRange& range : selections) {
+        const int start = std::clamp(range.start - from, 0, to - from);
+        const int end = std::clamp(range.start + range.length - from, 0, to - from);
+        if (start < end) {
+            partSelections.append({start, end - start, range.format});
+        }
+    }
+    const QPointF origin = offset + QPointF(line.cursorToX(from) - line.x(), 0);
+    part.draw(&painter, origin, partSelections, area);
+    if (cursor >= from && cursor <= to) {
+        part.drawCursor(&painter, origin, cursor - from, cursorWidth());
+    }
+}
+
 void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
     const bool selection = textCursor().hasSelection();
     const bool writable = !isReadOnly();
@@ -105,27 +224,6 @@ void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
         {"Paste", writable && canPaste(), [this] { paste(); }},
         {"Delete", writable && selection, [this] { textCursor().removeSelectedText(); }},
         {"Select All", !document()->isEmpty(), [this] { selectAll(); }},
-    };
-    showEditMenu(this, entries, event->globalPos());
-}
-
-void OperandEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();  // neither the window nor a button hears of it
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
-    const bool selection = hasSelectedText();
-    const bool writable = !isReadOnly();
-    const EditEntry entries[] = {
-        {"Cut", writable && selection, [this] { cut(); }},
-        {"Copy", selection, [this] { copy(); }},
-        {"Paste", writable && clipboardHasText(), [this] { paste(); }},
-        {"Delete", writable && selection, [this] { del(); }},
-        {"Select All", !text().isEmpty(), [this] { selectAll(); }},
     };
     showEditMenu(this, entries, event->globalPos());
 }

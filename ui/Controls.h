@@ -1,17 +1,17 @@
 // The window's three kinds of control: Qt's own, with the few behaviours in which the
-// calculator's controls have always differed from Qt's defaults.
+// calculator's controls have always differed from Qt's defaults, and the operand field.
 #pragma once
 
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QList>
 #include <QRect>
 #include <QScrollBar>
+#include <QTextLayout>
+
+#include "OperandEdit.h"  // the operand fields
 
 namespace vellaro::ui {
-
-// Context menus of the log and of the fields offer "Cut", "Copy", "Paste", "Delete" and
-// "Select All", and nothing else.
 
 // A scroll bar that repaints only when what it shows has changed. A line added to a long
 // log moves the slider by less than a pixel, and redrawing the bar would cost more than
@@ -37,7 +37,8 @@ private:
     Look shown_;
 };
 
-// The operation log: an ordinary editable text, to which the program only appends.
+// The operation log: an ordinary editable text, to which the program only appends. Its
+// context menu offers "Cut", "Copy", "Paste", "Delete" and "Select All", and nothing else.
 class LogMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -50,17 +51,14 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
-};
+    void paintEvent(QPaintEvent* event) override;
 
-// An operand field. Enter does nothing in it.
-class OperandEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+private:
+    void keepLongLinesShaped(int position, int added);
+    bool showsLongLine(const QRect& area) const;
+    void paintBlocks(QPaintEvent* event);
+    void drawPart(QPainter& painter, const QTextBlock& block, const QPointF& offset,
+                  const QList<QTextLayout::FormatRange>& selections, const QRect& area, int cursor) const;
 };
 
 // A push button that clicks once for a double click and answers Enter as well as

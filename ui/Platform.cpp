@@ -4,12 +4,16 @@
 #include <deque>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
+
+#include "vellaro/display.h"
 
 namespace vellaro::ui {
 
@@ -87,6 +91,26 @@ QString errorBoxText(const QString& message) {
 
 namespace {
 
+// Ctrl+C in the box copies its caption and text as the Windows box does, ruled off in
+// lines of hyphens; Qt's own box does so only on Windows.
+class CopyBoxText : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box == nullptr || event->type() != QEvent::KeyPress ||
+            !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            return false;
+        }
+        const QString rule = QStringLiteral("---------------------------\n");
+        QGuiApplication::clipboard()->setText(rule + box->windowTitle() + QLatin1Char('\n') + rule + box->text() +
+                                              QLatin1Char('\n') + rule + QStringLiteral("OK\n") + rule);
+        return true;
+    }
+};
+
 // Synchronous: runs the box's own loop until the user closes it.
 void showErrorBox(const QString& text) {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
@@ -95,6 +119,8 @@ void showErrorBox(const QString& text) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    CopyBoxText copier(&box);
+    box.installEventFilter(&copier);
     box.exec();
 }
 
@@ -125,9 +151,15 @@ void showPendingErrors() {
 }  // namespace
 
 void reportError(const Exception& error) {
-    pendingErrors().texts.push_back(errorBoxText(QString::fromStdU16String(error.Message())));
+    // The box shows a long quote shortened and a quote of either direction isolated, so
+    // that it comes at once, fits on the screen and reads left to right.
+    pendingErrors().texts.push_back(errorBoxText(QString::fromStdU16String(vellaro::displayedMessage(error))));
     // Queued: the event that raised finishes first, whatever it still has to do.
     QMetaObject::invokeMethod(qApp, &showPendingErrors, Qt::QueuedConnection);
+}
+
+void discardPendingErrors() {
+    pendingErrors().texts.clear();
 }
 
 }  // namespace vellaro::ui

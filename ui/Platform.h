@@ -41,9 +41,13 @@ inline constexpr char16_t DesktopFileName[] = u"org.vellaro.Vellaro";
 // stop appended when its last character lies above U+002E.
 QString errorBoxText(const QString& message);
 
-// Reports an error that ended an event handler. The box comes up only after the event
+// Reports an error that ended an event handler, its message displayed as
+// vellaro::displayedMessage() shows it. The box comes up only after the event
 // that raised it has been processed completely (for a click: the button is up and the
 // mouse released); errors reported while a box is up wait for it and follow in turn.
 void reportError(const Exception& error);
+
+// Forgets the errors that are waiting for the box on screen to close; that box stays.
+void discardPendingErrors();
 
 }  // namespace vellaro::ui

@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QUrl>
 
+#include "Controls.h"
 #include "Look.h"
 #include "Platform.h"
 #include "ui_Unit6.h"
@@ -74,8 +75,8 @@ void TForm4::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), QColor::fromRgba(FormFill));
 }
 
-double TForm4::readField(const QLineEdit& field) const {
-    const QString text = field.text();
+double TForm4::readField(const vellaro::ui::OperandEdit& field) const {
+    const QString& text = field.text();
     const QStringView view(text);
     return vellaro::readOperand(std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size())),
                                 FormatSettings);

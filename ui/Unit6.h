@@ -9,7 +9,9 @@
 #include "vellaro/conversion.h"
 #include "vellaro/operations.h"
 
-class QLineEdit;
+namespace vellaro::ui {
+class OperandEdit;
+}
 
 namespace Ui {
 class TForm4;
@@ -19,7 +21,7 @@ class TForm4 : public QWidget {
     Q_OBJECT
 
 public:
-    // The window reads and writes numbers with formatSettings, which must outlive it.
+    // The window reads and writes numbers with formatSettings, of which it keeps a copy.
     explicit TForm4(const vellaro::TFormatSettings& formatSettings, QWidget* parent = nullptr);
     ~TForm4() override;
 
@@ -46,10 +48,10 @@ protected:
 private:
     using OperationMethod = void (TForm4::*)(double, double);
 
-    double readField(const QLineEdit& field) const;
+    double readField(const vellaro::ui::OperandEdit& field) const;
     void runOperation(OperationMethod method) noexcept;
     void logOperation(vellaro::Operation operation, double a, double b);
 
     std::unique_ptr<Ui::TForm4> ui;
-    const vellaro::TFormatSettings& FormatSettings;
+    const vellaro::TFormatSettings FormatSettings;  // two bytes: cheaper to copy than to point at
 };

@@ -1,14 +1,31 @@
+#include <optional>
+
 #include <QApplication>
 
 #include "Platform.h"
+#include "Session.h"
 #include "Unit6.h"
+
+namespace {
+
+// A close requested by the session is a close like any other: an error box that is up
+// goes away unanswered, the errors still waiting for it are dropped, the window closes.
+void closeForSession() {
+    vellaro::ui::discardPendingErrors();
+    QApplication::closeAllWindows();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     vellaro::ui::maskFloatingPointExceptions();
     const vellaro::TFormatSettings FormatSettings = vellaro::ui::systemFormatSettings();
 
+    std::optional<vellaro::ui::DisplayRequired> displayRequired(std::in_place);
     QApplication application(argc, argv);
+    displayRequired.reset();
     vellaro::ui::describeApplication();
+    const vellaro::ui::TerminationRequests terminationRequests(closeForSession);
 
     TForm4 Form4(FormatSettings);
     Form4.show();

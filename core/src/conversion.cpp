@@ -95,7 +95,7 @@ private:
     message += u'\'';
     message += text;
     message += Tail;
-    throw EConvertError(std::move(message));
+    throw EConvertError(std::move(message), 1, text.size());
 }
 
 // A reading never yields a NaN, so the scanner returns one for a refused text; the

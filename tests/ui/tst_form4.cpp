@@ -11,7 +11,6 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -29,10 +28,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "Controls.h"
 #include "Unit6.h"
 #include "message_boxes.h"
 
 namespace {
+
+using Field = vellaro::ui::OperandEdit;
 
 constexpr QRgb Turquoise = 0xFF1CCEC2;
 constexpr QRgb Blue = 0xFF0000FF;
@@ -56,6 +58,7 @@ struct SeenBox {
     bool textAsIs = false;  // shown as it stands, markup and all
     bool anyButtonDown = false;
     bool mouseGrabbed = false;
+    bool fitsOnScreen = false;
 };
 
 // Whether the box's label shows its text as it stands: a label takes markup in an
@@ -110,6 +113,7 @@ private:
             record.anyButtonDown = record.anyButtonDown || button->isDown();
         }
         record.mouseGrabbed = QWidget::mouseGrabber() != nullptr;
+        record.fitsOnScreen = box->screen()->availableGeometry().size().boundedTo(box->frameSize()) == box->frameSize();
         seen.append(record);
         QTest::keyClick(box, Qt::Key_Return);
     }
@@ -211,8 +215,8 @@ void Form4Test::cleanup() {
 }
 
 void Form4Test::fillFields(const QString& first, const QString& second) {
-    control<QLineEdit>("Edit1")->setText(first);
-    control<QLineEdit>("Edit2")->setText(second);
+    control<Field>("Edit1")->setText(first);
+    control<Field>("Edit2")->setText(second);
 }
 
 void Form4Test::activate(QWidget* window) {
@@ -243,7 +247,7 @@ void Form4Test::controls_data() {
     QTest::addColumn<QString>("text");
 
     const QString memo = QStringLiteral("QPlainTextEdit");
-    const QString edit = QStringLiteral("QLineEdit");
+    const QString edit = QStringLiteral("vellaro::ui::OperandEdit");
     const QString button = QStringLiteral("QPushButton");
     const QString label = QStringLiteral("QLabel");
     QTest::newRow("Memo1") << "Memo1" << memo << QRect(0, 0, 250, 120) << "";
@@ -280,13 +284,12 @@ void Form4Test::controls() {
         QCOMPARE(label->text(), text);
         QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
         QVERIFY(label->wordWrap());
-    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    } else if (auto* edit = qobject_cast<Field*>(widget)) {
         QCOMPARE(edit->text(), text);
-        QVERIFY(edit->placeholderText().isEmpty());
         QVERIFY(!edit->isReadOnly());
-        QCOMPARE(edit->echoMode(), QLineEdit::Normal);
-        QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());  // no limit
         QCOMPARE(edit->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+        QCOMPARE(edit->cursor().shape(), Qt::IBeamCursor);
+        QCOMPARE(edit->focusPolicy(), Qt::StrongFocus);
     } else {
         auto* log = qobject_cast<QPlainTextEdit*>(widget);
         QVERIFY(log != nullptr);
@@ -578,8 +581,8 @@ void Form4Test::operationLine() {
     QTest::mouseClick(control(button.toLatin1().constData()), Qt::LeftButton);
 
     QCOMPARE(memo()->toPlainText(), line);
-    QCOMPARE(control<QLineEdit>("Edit1")->text(), first);
-    QCOMPARE(control<QLineEdit>("Edit2")->text(), second);
+    QCOMPARE(control<Field>("Edit1")->text(), first);
+    QCOMPARE(control<Field>("Edit2")->text(), second);
     QVERIFY(boxes_->seen.isEmpty());
     // Clicking gives the button the focus; the fields keep their texts.
     QVERIFY(control(button.toLatin1().constData())->hasFocus());
@@ -606,18 +609,18 @@ void Form4Test::windowUsesItsFormatSettings() {
     vellaro::TFormatSettings comma;
     comma.DecimalSeparator = u',';
     TForm4 form(comma);
-    form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("1,5"));
-    form.findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("2"));
+    form.findChild<Field*>(QStringLiteral("Edit1"))->setText(QStringLiteral("1,5"));
+    form.findChild<Field*>(QStringLiteral("Edit2"))->setText(QStringLiteral("2"));
     form.Button1Click();
     QCOMPARE(form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText(), QStringLiteral("1,5+2=3,5"));
 }
 
 void Form4Test::fieldsHoldLongTexts() {
-    // Far beyond QLineEdit's usual limit of 32767 characters.
+    // Far beyond the 32767 characters of a stock QLineEdit.
     QString one(100'000, QLatin1Char('0'));
     one.back() = QLatin1Char('1');
     fillFields(one, QStringLiteral("2"));
-    QCOMPARE(control<QLineEdit>("Edit1")->text(), one);
+    QCOMPARE(control<Field>("Edit1")->text(), one);
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
     QCOMPARE(memo()->toPlainText(), QStringLiteral("1+2=3"));
 }
@@ -634,6 +637,24 @@ void Form4Test::errorBox_data() {
     QTest::newRow("second unreadable") << "1" << "x" << "'x' is not a valid floating point value.";
     QTest::newRow("both unreadable, first named") << "abc" << "x" << "'abc' is not a valid floating point value.";
     QTest::newRow("markup stays text") << "<b>1</b>" << "2" << "'<b>1</b>' is not a valid floating point value.";
+
+    // Up to 64 code units a text is shown whole; a longer one keeps 30 at either end.
+    const QString whole = QString(63, QLatin1Char('7')) + QLatin1Char('x');
+    QTest::newRow("64 units whole") << whole << "2" << "'" + whole + "' is not a valid floating point value.";
+    const QString longText = QLatin1Char('x') + QString(999'998, QLatin1Char('7')) + QLatin1Char('y');
+    const QString shown = QLatin1Char('x') + QString(29, QLatin1Char('7')) + QChar(0x2026) +
+                          QString(29, QLatin1Char('7')) + QLatin1Char('y');
+    const QString justLonger = QString(64, QLatin1Char('7')) + QLatin1Char('x');
+    QTest::newRow("65 units shortened") << justLonger << "2"
+                                        << "'" + QString(30, QLatin1Char('7')) + QChar(0x2026) +
+                                               QString(29, QLatin1Char('7')) + "x' is not a valid floating point value.";
+    QTest::newRow("10^6 units shortened") << longText << "2" << "'" + shown + "' is not a valid floating point value.";
+    QTest::newRow("second field shortened") << "1" << longText << "'" + shown + "' is not a valid floating point value.";
+    // A right-to-left mark first would turn the whole sentence around without the isolate.
+    QTest::newRow("right-to-left mark") << QString::fromUtf16(u"\u200F5") << "1"
+                                        << QString::fromUtf16(u"'\u2068\u200F5\u2069' is not a valid floating point value.");
+    QTest::newRow("Hebrew") << QString::fromUtf16(u"\u05D0\u05D1") << "1"
+                            << QString::fromUtf16(u"'\u2068\u05D0\u05D1\u2069' is not a valid floating point value.");
 }
 
 void Form4Test::errorBox() {
@@ -653,6 +674,10 @@ void Form4Test::errorBox() {
     QCOMPARE(box.title, QStringLiteral("Error"));
     QCOMPARE(box.text, text);
     QVERIFY(box.textAsIs);
+    QVERIFY(!box.text.isRightToLeft());  // the sentence reads left to right
+    if (first.size() > 64 || second.size() > 64) {
+        QVERIFY(box.fitsOnScreen);  // even at 150 % on the offscreen 800 pixels
+    }
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(box.okIsDefault);
@@ -665,8 +690,8 @@ void Form4Test::errorBox() {
     QVERIFY(boxes_->closedByReturn);
 
     QCOMPARE(memo()->toPlainText(), log);
-    QCOMPARE(control<QLineEdit>("Edit1")->text(), first);
-    QCOMPARE(control<QLineEdit>("Edit2")->text(), second);
+    QCOMPARE(control<Field>("Edit1")->text(), first);
+    QCOMPARE(control<Field>("Edit2")->text(), second);
 
     // After OK the window works as before.
     fillFields(QStringLiteral("2"), QStringLiteral("3"));
@@ -715,7 +740,7 @@ void Form4Test::browserHandOff() {
     QCOMPARE(url.scheme(), QStringLiteral("http"));
     QVERIFY(url.path().isEmpty() && !url.hasQuery() && !url.hasFragment());
     QVERIFY(memo()->toPlainText().isEmpty());
-    QCOMPARE(control<QLineEdit>("Edit1")->text(), QStringLiteral("http://example.org"));
+    QCOMPARE(control<Field>("Edit1")->text(), QStringLiteral("http://example.org"));
     QVERIFY(boxes_->seen.isEmpty());
 }
 
@@ -824,14 +849,14 @@ void Form4Test::enterInFieldDoesNothing() {
     fillFields(QStringLiteral("2"), QStringLiteral("3"));
     for (const char* name : {"Edit1", "Edit2"}) {
         control(name)->setFocus();
-        QSignalSpy returns(control<QLineEdit>(name), &QLineEdit::returnPressed);
+        QSignalSpy changes(control<Field>(name), &Field::textChanged);
         pressKey(Qt::Key_Return);
         pressKey(Qt::Key_Enter, Qt::KeypadModifier);
         QVERIFY(control(name)->hasFocus());
-        QCOMPARE(returns.size(), 0);
+        QCOMPARE(changes.size(), 0);
     }
-    QCOMPARE(control<QLineEdit>("Edit1")->text(), QStringLiteral("2"));
-    QCOMPARE(control<QLineEdit>("Edit2")->text(), QStringLiteral("3"));
+    QCOMPARE(control<Field>("Edit1")->text(), QStringLiteral("2"));
+    QCOMPARE(control<Field>("Edit2")->text(), QStringLiteral("3"));
     QVERIFY(memo()->toPlainText().isEmpty());
 }
 
@@ -839,11 +864,11 @@ void Form4Test::tabSelectsFieldText() {
     fillFields(QStringLiteral("12"), QStringLiteral("3.4"));
     pressKey(Qt::Key_Tab);
     pressKey(Qt::Key_Tab);
-    QCOMPARE(control<QLineEdit>("Edit1")->selectedText(), QStringLiteral("12"));
+    QCOMPARE(control<Field>("Edit1")->selectedText(), QStringLiteral("12"));
     pressKey(Qt::Key_Tab);
-    QCOMPARE(control<QLineEdit>("Edit2")->selectedText(), QStringLiteral("3.4"));
+    QCOMPARE(control<Field>("Edit2")->selectedText(), QStringLiteral("3.4"));
     pressKey(Qt::Key_Tab, Qt::ShiftModifier);
-    QCOMPARE(control<QLineEdit>("Edit1")->selectedText(), QStringLiteral("12"));
+    QCOMPARE(control<Field>("Edit1")->selectedText(), QStringLiteral("12"));
 }
 
 // --- the log --------------------------------------------------------------------------------
@@ -987,7 +1012,7 @@ void Form4Test::contextMenus_data() {
 void Form4Test::contextMenus() {
     QFETCH(QString, name);
     QWidget* widget = control(name.toLatin1().constData());
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (auto* edit = qobject_cast<Field*>(widget)) {
         edit->setText(QStringLiteral("12345"));
     } else {
         memo()->setPlainText(QStringLiteral("12345"));
@@ -1008,7 +1033,7 @@ void Form4Test::contextMenus() {
             }
             if (action->text() == QLatin1String("Select All")) {
                 action->trigger();
-                auto* edit = qobject_cast<QLineEdit*>(widget);
+                auto* edit = qobject_cast<Field*>(widget);
                 selectAllWorked = edit != nullptr ? edit->selectedText() == QLatin1String("12345")
                                                   : memo()->textCursor().selectedText() == QLatin1String("12345");
             }

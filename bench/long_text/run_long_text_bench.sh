@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Long texts in the real window under Xvfb and openbox: for 10^5, 10^6 and 10^7 characters of
+# digits (zeros, then a 1: the press logs 1+2=3) and of letters (the press brings up the error
+# box) pasted into Edit1, with 2 in Edit2, it measures on the X server
+#   paste  the time from Ctrl+V to the text showing in the field,
+#   press  the time from the click on + to the log line, or to the box, painted,
+#   idle   the program's CPU over 10 s with the focus in the field, after the paste,
+#   peak   the program's peak resident memory (VmHWM) at the end, against the empty program's
+#          and against the target: 4x the text's UTF-16 size plus the empty program's.
+# and, for a line of 10^6 letters pasted into the log, the idle CPU with the caret in it.
+# A fresh program for every text; every measurement is repeated and the medians are printed.
+#
+#   bench/long_text/run_long_text_bench.sh [build dir | path to vellaro] [repetitions] [sizes...]
+#
+# Default: build/release (configured and built here), 3 repetitions, sizes 100000 1000000
+# 10000000. The figures are printed and kept in <build dir>/bench-results/long_text.txt.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+jobs=${VELLARO_JOBS:-$(nproc)}
+target=${1:-$root/build/release}
+repetitions=${2:-3}
+shift $(($# >= 2 ? 2 : $#))
+sizes=("$@")
+((${#sizes[@]})) || sizes=(100000 1000000 10000000)
+readonly timeout_ms=120000 idle_seconds=10
+readonly title='Велларо'
+# Spots in the client area, logical pixels at 100 %: the field without its caret's places
+# at either end, the log's first line, the fields and the + button.
+readonly field_region=(22 136 76 24) memo_region=(4 4 200 26)
+readonly edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244) memo_spot=(125 60)
+
+if [[ -x $target && ! -d $target ]]; then
+    vellaro=$(realpath "$target")
+    results=$(dirname "$(dirname "$vellaro")")/bench-results
+else
+    build=$(realpath -m "$target")
+    if [[ $# -eq 0 && $target == "$root/build/release" ]]; then
+        (cd "$root" && cmake --preset release >/dev/null)
+    fi
+    cmake --build "$build" --parallel "$jobs" --target vellaro
+    vellaro=$build/ui/vellaro
+    results=$build/bench-results
+fi
+probe_build=$root/build/bench-long-text
+cmake -S "$root/bench/long_text" -B "$probe_build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$probe_build" --parallel "$jobs" >/dev/null
+probe=$probe_build/long_text_probe
+
+source "$root/tests/e2e/x_session.sh"
+scratch=$(mktemp -d)
+trap 'x_session_stop; rm -rf "$scratch"' EXIT
+x_session_start "$scratch" openbox
+ticks=$(getconf CLK_TCK)
+
+status_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+click() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1; }
+
+# start_program: a fresh vellaro, its window active; sets pid and window.
+start_program() {
+    x_session_launch "$scratch/vellaro.log" "$vellaro"
+    pid=$x_session_program_pid
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+    xdotool windowactivate --sync "$window"
+    sleep 0.5
+}
+
+stop_program() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    x_session_program_pid=
+}
+
+# make_text <kind> <size> <file>
+make_text() {
+    case $1 in
+    digits) { head -c $(($2 - 1)) /dev/zero | tr '\0' '0'; printf 1; } >"$3" ;;
+    letters) head -c "$2" /dev/zero | tr '\0' 'a' >"$3" ;;
+    esac
+}
+
+# measure_once <kind> <size>: prints "paste_ms press_ms press_outcome idle_percent hwm_kb base_kb"
+measure_once() {
+    local text=$scratch/text paste press idle before after base hwm
+    make_text "$1" "$2" "$text"
+    start_program
+    base=$(status_kb "$pid" VmHWM)
+    click "${edit2_spot[@]}"
+    xdotool type 2
+    click "${edit1_spot[@]}"
+    xclip -selection clipboard -i "$text"
+    sleep 0.3
+    paste=$("$probe" "$timeout_ms" "$window" "${field_region[@]}" xdotool key --clearmodifiers ctrl+v || true)
+    sleep 1
+    before=$(cpu_ticks "$pid")
+    sleep "$idle_seconds"
+    after=$(cpu_ticks "$pid")
+    idle=$(awk -v t=$((after - before)) -v hz="$ticks" -v s="$idle_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')
+    press=$("$probe" "$timeout_ms" "$window" "${memo_region[@]}" \
+        xdotool mousemove --sync --window "$window" "${button1_spot[@]}" click 1 || true)
+    sleep 0.5
+    hwm=$(status_kb "$pid" VmHWM)
+    stop_program
+    echo "${paste%% *} ${press%% *} ${press##* } $idle $hwm $base"
+}
+
+# measure_log: prints the idle CPU per cent with a pasted line of 10^6 letters in the log.
+measure_log() {
+    local before after
+    make_text letters 1000000 "$scratch/text"
+    start_program
+    xclip -selection clipboard -i "$scratch/text"
+    click "${memo_spot[@]}"
+    xdotool key --clearmodifiers ctrl+v
+    sleep 2
+    before=$(cpu_ticks "$pid")
+    sleep "$idle_seconds"
+    after=$(cpu_ticks "$pid")
+    stop_program
+    awk -v t=$((after - before)) -v hz="$ticks" -v s="$idle_seconds" 'BEGIN { printf "%.1f\n", 100 * t / hz / s }'
+}
+
+# median <column> <file>
+median() { sort -g -k "$1,$1" "$2" | awk -v c="$1" '{ v[NR] = $c } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+mkdir -p "$results"
+{
+    echo "Long texts in Edit1 under Xvfb + openbox; $repetitions runs each, medians; $vellaro"
+    printf '%-8s %9s %10s %10s %-7s %8s %9s %9s %10s\n' text size "paste ms" "press ms" answer "idle %" \
+        "peak MB" "empty MB" "target MB"
+    for kind in digits letters; do
+        for size in "${sizes[@]}"; do
+            : >"$scratch/runs"
+            for ((i = 0; i < repetitions; i++)); do
+                measure_once "$kind" "$size" >>"$scratch/runs"
+            done
+            cat "$scratch/runs" >>"$results/long_text.runs"
+            awk -v kind="$kind" -v size="$size" -v paste="$(median 1 "$scratch/runs")" \
+                -v press="$(median 2 "$scratch/runs")" -v answer="$(awk '{ print $3 }' "$scratch/runs" | sort | uniq -c | sort -rn | awk 'NR == 1 { print $2 }')" \
+                -v idle="$(median 4 "$scratch/runs")" -v hwm="$(median 5 "$scratch/runs")" \
+                -v base="$(median 6 "$scratch/runs")" 'BEGIN {
+                    printf "%-8s %9d %10s %10s %-7s %8s %9.1f %9.1f %10.1f\n", kind, size, paste, press, answer, idle,
+                        hwm / 1024, base / 1024, (base * 1024 + 8 * size) / 1048576
+                }'
+        done
+    done
+    : >"$scratch/runs"
+    for ((i = 0; i < repetitions; i++)); do
+        measure_log >>"$scratch/runs"
+    done
+    echo "log with a line of 10^6 letters, the caret in it: $(median 1 "$scratch/runs") % CPU idle"
+} | tee "$results/long_text.txt"

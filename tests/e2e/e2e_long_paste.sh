@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# A text of a million characters pasted into each field of the real program under Xvfb and
+# openbox, then +: the error box must come up within a generous bound, name the text
+# shortened in the middle (its first and last 30 characters around an ellipsis), and once
+# it is closed the program, the focus in the long field, must fall back to idle.
+#
+#   e2e_long_paste.sh <path to vellaro>
+set -euo pipefail
+
+program=$(realpath "$1")
+title='Велларо'
+scratch=$(mktemp -d)
+readonly edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244)
+readonly step_timeout=20
+readonly box_bound=3       # seconds; the box used to take 4 to 7 s at this length, then 4 s to paint
+readonly idle_bound=10     # per cent of one core over idle_seconds; it used to be 30
+readonly idle_seconds=5
+
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+trap 'x_session_stop; rm -rf "$scratch"' EXIT
+
+fail() {
+    echo "e2e_long_paste: FAILED: $*" >&2
+    [[ -s $scratch/vellaro.log ]] && { echo "--- program output" >&2; tail -n 40 "$scratch/vellaro.log" >&2; }
+    exit 1
+}
+log() { printf 'e2e_long_paste: %s\n' "$*"; }
+click_at() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1; }
+error_box() { xdotool search --onlyvisible --name '^Error$' | head -n 1; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# fill <spot x> <spot y> <text file>: replaces a field's text by pasting the file.
+fill() {
+    xclip -selection clipboard -i "$3"
+    click_at "$1" "$2"
+    xdotool key --clearmodifiers ctrl+a ctrl+v
+}
+
+for tool in Xvfb openbox xdotool xclip; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
+done
+x_session_start "$scratch" openbox || fail "no X session"
+x_session_launch "$scratch/vellaro.log" "$program"
+pid=$x_session_program_pid
+window=$(timeout "$step_timeout" xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
+    fail "no window titled '$title'"
+timeout "$step_timeout" xdotool windowactivate --sync "$window" || fail "the window cannot be activated"
+
+# x, 999,998 sevens, y: 10^6 characters; the box keeps 30 at each end.
+{ printf x; head -c 999998 /dev/zero | tr '\0' 7; printf y; } >"$scratch/long"
+printf 1 >"$scratch/one"
+sevens=$(printf '7%.0s' {1..29})
+expected="'x$sevens…${sevens}y' is not a valid floating point value."
+
+for field in Edit1 Edit2; do
+    if [[ $field == Edit1 ]]; then
+        fill "${edit2_spot[@]}" "$scratch/one"
+        fill "${edit1_spot[@]}" "$scratch/long"
+        spot=("${edit1_spot[@]}")
+    else
+        fill "${edit1_spot[@]}" "$scratch/one"
+        fill "${edit2_spot[@]}" "$scratch/long"
+        spot=("${edit2_spot[@]}")
+    fi
+    start=$(date +%s.%N)
+    click_at "${button1_spot[@]}"
+    x_session_poll "$step_timeout" error_box || fail "$field: no error box within ${step_timeout}s"
+    took=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }')
+    log "$field: the box came up ${took}s after the click"
+    awk -v t="$took" -v b="$box_bound" 'BEGIN { exit !(t <= b) }' || fail "$field: the box took ${took}s, over ${box_bound}s"
+
+    # The box copies its caption and text with Ctrl+C.
+    box=$(error_box)
+    xdotool windowactivate --sync "$box" key --clearmodifiers ctrl+c
+    sleep 0.3
+    text=$(timeout 5 xclip -selection clipboard -out | grep "is not a valid" || true)
+    [[ $text == "$expected" ]] || fail "$field: the box reads '${text:0:200}', expected '$expected'"
+    log "$field: the box reads '$text'"
+    xdotool key --clearmodifiers Return
+    x_session_poll "$step_timeout" bash -c "! xdotool search --onlyvisible --name '^Error\$'" || fail "the box did not close"
+
+    click_at "${spot[@]}"
+    sleep 1
+    before=$(cpu_ticks "$pid")
+    sleep "$idle_seconds"
+    after=$(cpu_ticks "$pid")
+    idle=$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$idle_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')
+    log "$field: ${idle}% CPU over ${idle_seconds}s with the focus in the field"
+    awk -v i="$idle" -v b="$idle_bound" 'BEGIN { exit !(i <= b) }' || fail "$field: ${idle}% CPU while idle, over ${idle_bound}%"
+done
+
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+status=0
+wait "$pid" || status=$?
+x_session_program_pid=
+((status == 0)) || fail "exit code $status, expected 0"
+log "passed"
