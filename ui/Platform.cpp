@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLocale>
@@ -75,10 +74,7 @@ void describeApplication() {
     QCoreApplication::setApplicationVersion(QStringLiteral(VELLARO_VERSION));
     QGuiApplication::setDesktopFileName(QString::fromUtf16(DesktopFileName));
     // No display name: Qt would append it to the window title on some desktops.
-    const QIcon icon = applicationIcon();
-    if (!icon.isNull()) {
-        QGuiApplication::setWindowIcon(icon);
-    }
+    QGuiApplication::setWindowIcon(applicationIcon());
 }
 
 QString errorBoxText(const QString& message) {

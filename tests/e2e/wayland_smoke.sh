@@ -2,13 +2,10 @@
 # The real program on Qt's native Wayland backend, under a headless weston, with no X server
 # to fall back to. Checks the app id it gives the compositor (the desktop entry's name), then
 # drives it through AT-SPI, since no X tool reaches a Wayland window: the eleven controls,
-# 2 and 3 typed into the fields, + pressed, the log reading 2+3=5.
+# 2 and 3 typed into the fields, + pressed, the log reading 2+3=5. Then it ends the program
+# as a session does, with SIGTERM, and expects exit code 0.
 #
 #   wayland_smoke.sh <path to vellaro> <desktop entry> [atspi_press.py]
-#
-# weston 10's headless backend has no input devices, and nothing outside the compositor can
-# ask a window to close, so the test cannot close the window as a user would: it checks that
-# the program is still running and ends it. Closing with exit code 0 is checked on X11.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -79,4 +76,12 @@ echo "wayland_smoke: app id '$app_id'"
 /usr/bin/python3 "$driver" || fail "the window does not work through AT-SPI"
 
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended by itself"
-echo "wayland_smoke: passed: app id $app_id, eleven controls, 2+3=5 logged"
+
+# weston 10's headless backend has no input devices, and nothing outside the compositor can
+# ask a window to close, so the close comes the way a session's does.
+kill -TERM "$program_pid"
+x_session_poll 20 bash -c "! kill -0 $program_pid" || fail "the program is still running 20 s after SIGTERM"
+status=0
+wait "$program_pid" || status=$?
+((status == 0)) || fail "exit code $status after SIGTERM, expected 0"
+echo "wayland_smoke: passed: app id $app_id, eleven controls, 2+3=5 logged, exit code 0 after SIGTERM"
