@@ -72,13 +72,19 @@ Texts shortTexts() {
     return texts;
 }
 
-Texts oneText(const std::string& t) { return {{t}, {std::u16string(t.begin(), t.end())}}; }
+Texts oneText(const std::string& t) {
+    return {{t}, {std::u16string(t.begin(), t.end())}};
+}
 
 // A valid text of the given length: leading zeros, then 17 digits and a fraction.
-Texts longText(std::size_t length) { return oneText(std::string(length - 24, '0') + "12345678901234567.123456"); }
+Texts longText(std::size_t length) {
+    return oneText(std::string(length - 24, '0') + "12345678901234567.123456");
+}
 
 // The zeros after the separator: "0.", zeros, then 17 digits.
-Texts longFraction(std::size_t length) { return oneText("0." + std::string(length - 19, '0') + "12345678901234567"); }
+Texts longFraction(std::size_t length) {
+    return oneText("0." + std::string(length - 19, '0') + "12345678901234567");
+}
 
 // "0." and random digits, none of them a leading zero: every digit counts.
 Texts manyDigits(std::size_t length) {
@@ -110,10 +116,18 @@ void SnprintfValues(benchmark::State& state, const std::vector<double>& values) 
     countItems(state, values.size());
 }
 
-void FloatToStrRandomDoubles(benchmark::State& state) { FloatToStrValues(state, randomDoubles()); }
-void SnprintfRandomDoubles(benchmark::State& state) { SnprintfValues(state, randomDoubles()); }
-void FloatToStrShortDecimals(benchmark::State& state) { FloatToStrValues(state, shortDecimals()); }
-void SnprintfShortDecimals(benchmark::State& state) { SnprintfValues(state, shortDecimals()); }
+void FloatToStrRandomDoubles(benchmark::State& state) {
+    FloatToStrValues(state, randomDoubles());
+}
+void SnprintfRandomDoubles(benchmark::State& state) {
+    SnprintfValues(state, randomDoubles());
+}
+void FloatToStrShortDecimals(benchmark::State& state) {
+    FloatToStrValues(state, shortDecimals());
+}
+void SnprintfShortDecimals(benchmark::State& state) {
+    SnprintfValues(state, shortDecimals());
+}
 
 void StrToFloatTexts(benchmark::State& state, const Texts& texts) {
     for (auto _ : state) {
@@ -133,21 +147,37 @@ void StrtodTexts(benchmark::State& state, const Texts& texts) {
     countItems(state, texts.narrow.size());
 }
 
-void StrToFloatShortTexts(benchmark::State& state) { StrToFloatTexts(state, shortTexts()); }
-void StrtodShortTexts(benchmark::State& state) { StrtodTexts(state, shortTexts()); }
+void StrToFloatShortTexts(benchmark::State& state) {
+    StrToFloatTexts(state, shortTexts());
+}
+void StrtodShortTexts(benchmark::State& state) {
+    StrtodTexts(state, shortTexts());
+}
 
 // One text of state.range(0) code units, made by makeText and read by readTexts.
 void readLongText(benchmark::State& state, Texts (*makeText)(std::size_t),
-                 void (*readTexts)(benchmark::State&, const Texts&)) {
+                  void (*readTexts)(benchmark::State&, const Texts&)) {
     readTexts(state, makeText(static_cast<std::size_t>(state.range(0))));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-void StrToFloatLongText(benchmark::State& state) { readLongText(state, longText, StrToFloatTexts); }
-void StrtodLongText(benchmark::State& state) { readLongText(state, longText, StrtodTexts); }
-void StrToFloatLongFraction(benchmark::State& state) { readLongText(state, longFraction, StrToFloatTexts); }
-void StrtodLongFraction(benchmark::State& state) { readLongText(state, longFraction, StrtodTexts); }
-void StrToFloatManyDigits(benchmark::State& state) { readLongText(state, manyDigits, StrToFloatTexts); }
-void StrtodManyDigits(benchmark::State& state) { readLongText(state, manyDigits, StrtodTexts); }
+void StrToFloatLongText(benchmark::State& state) {
+    readLongText(state, longText, StrToFloatTexts);
+}
+void StrtodLongText(benchmark::State& state) {
+    readLongText(state, longText, StrtodTexts);
+}
+void StrToFloatLongFraction(benchmark::State& state) {
+    readLongText(state, longFraction, StrToFloatTexts);
+}
+void StrtodLongFraction(benchmark::State& state) {
+    readLongText(state, longFraction, StrtodTexts);
+}
+void StrToFloatManyDigits(benchmark::State& state) {
+    readLongText(state, manyDigits, StrToFloatTexts);
+}
+void StrtodManyDigits(benchmark::State& state) {
+    readLongText(state, manyDigits, StrtodTexts);
+}
 
 }  // namespace
 

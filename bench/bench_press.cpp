@@ -123,11 +123,7 @@ void BM_PressOnLongLog(benchmark::State& state) {
     }
     state.counters["lines"] = window.log().document()->blockCount();
 }
-BENCHMARK(BM_PressOnLongLog)
-    ->Arg(100)
-    ->Arg(MillionLines)
-    ->Iterations(2'000)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PressOnLongLog)->Arg(100)->Arg(MillionLines)->Iterations(2'000)->Unit(benchmark::kMicrosecond);
 
 // Edit1 holds `length` characters that read as 1; Edit2 holds 2.
 void BM_PressWithLongField(benchmark::State& state) {
@@ -146,10 +142,10 @@ void BM_PressWithLongField(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PressWithLongField)
-    ->RangeMultiplier(10)
-    ->Range(1'000, 1'000'000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
+        ->RangeMultiplier(10)
+        ->Range(1'000, 1'000'000)
+        ->Unit(benchmark::kMicrosecond)
+        ->Complexity(benchmark::oN);
 
 // The error path of a long field, without the error box: `length` nines overflow the
 // reading once past the extended range, and the error quotes the whole text.
@@ -169,10 +165,10 @@ void BM_ReadLongFieldError(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ReadLongFieldError)
-    ->RangeMultiplier(10)
-    ->Range(10'000, 1'000'000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Complexity(benchmark::oN);
+        ->RangeMultiplier(10)
+        ->Range(10'000, 1'000'000)
+        ->Unit(benchmark::kMicrosecond)
+        ->Complexity(benchmark::oN);
 
 }  // namespace
 

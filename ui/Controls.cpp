@@ -4,19 +4,19 @@
 
 #include <algorithm>
 
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QAbstractTextDocumentLayout>
-#include <QPainter>
-#include <QPaintEvent>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextLayout>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace vellaro::ui {
 
@@ -123,8 +123,7 @@ void LogMemo::add(const QString& line) {
 
 bool LogMemo::showsLongLine(const QRect& area) const {
     QPointF offset = contentOffset();
-    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= area.bottom();
-         block = block.next()) {
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && offset.y() <= area.bottom(); block = block.next()) {
         const QRectF bounds = blockBoundingRect(block).translated(offset);
         if (bounds.bottom() >= area.top() && block.length() > LongLine) {
             return true;
@@ -148,8 +147,9 @@ void LogMemo::paintBlocks(QPaintEvent* event) {
     QPointF offset = contentOffset();
     QRect area = event->rect();
     const qreal widest = document()->documentLayout()->documentSize().width();
-    const int right = static_cast<int>(offset.x() + std::max<qreal>(viewport()->width(), widest) -
-                                       document()->documentMargin()) + cursorWidth();
+    const int right =
+            static_cast<int>(offset.x() + std::max<qreal>(viewport()->width(), widest) - document()->documentMargin()) +
+            cursorWidth();
     area.setRight(std::min(area.right(), right));
     painter.setClipRect(area);
     painter.setBrushOrigin(offset);
@@ -219,11 +219,11 @@ void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
     const bool selection = textCursor().hasSelection();
     const bool writable = !isReadOnly();
     const EditEntry entries[] = {
-        {"Cut", writable && selection, [this] { cut(); }},
-        {"Copy", selection, [this] { copy(); }},
-        {"Paste", writable && canPaste(), [this] { paste(); }},
-        {"Delete", writable && selection, [this] { textCursor().removeSelectedText(); }},
-        {"Select All", !document()->isEmpty(), [this] { selectAll(); }},
+            {"Cut", writable && selection, [this] { cut(); }},
+            {"Copy", selection, [this] { copy(); }},
+            {"Paste", writable && canPaste(), [this] { paste(); }},
+            {"Delete", writable && selection, [this] { textCursor().removeSelectedText(); }},
+            {"Select All", !document()->isEmpty(), [this] { selectAll(); }},
     };
     showEditMenu(this, entries, event->globalPos());
 }

@@ -2,9 +2,9 @@
 // calculator's controls have always differed from Qt's defaults, and the operand field.
 #pragma once
 
+#include <QList>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QList>
 #include <QRect>
 #include <QScrollBar>
 #include <QTextLayout>

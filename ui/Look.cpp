@@ -11,7 +11,7 @@ namespace vellaro::ui {
 namespace {
 
 struct RoleColours {
-    QRgb normal;    // active and inactive
+    QRgb normal;  // active and inactive
     QRgb disabled;
 };
 
@@ -19,27 +19,48 @@ struct RoleColours {
 // with the desktop. A role this build does not know yet takes the highlight colours.
 RoleColours coloursOf(QPalette::ColorRole role) {
     switch (role) {
-    case QPalette::WindowText: return {0xFF000000, 0xFFBEBEBE};
-    case QPalette::Button: return {0xFFEFEFEF, 0xFFEFEFEF};
-    case QPalette::Light: return {0xFFFFFFFF, 0xFFFFFFFF};
-    case QPalette::Midlight: return {0xFFCACACA, 0xFFCACACA};
-    case QPalette::Dark: return {0xFF9F9F9F, 0xFFBEBEBE};
-    case QPalette::Mid: return {0xFFB8B8B8, 0xFFB8B8B8};
-    case QPalette::Text: return {0xFF000000, 0xFFBEBEBE};
-    case QPalette::BrightText: return {0xFFFFFFFF, 0xFFFFFFFF};
-    case QPalette::ButtonText: return {0xFF000000, 0xFFBEBEBE};
-    case QPalette::Base: return {0xFFFFFFFF, 0xFFEFEFEF};
-    case QPalette::Window: return {0xFFEFEFEF, 0xFFEFEFEF};
-    case QPalette::Shadow: return {0xFF767676, 0xFFB1B1B1};
-    case QPalette::Highlight: return {0xFF308CC6, 0xFF919191};
-    case QPalette::HighlightedText: return {0xFFFFFFFF, 0xFFFFFFFF};
-    case QPalette::Link: return {0xFF0000FF, 0xFF0000FF};
-    case QPalette::LinkVisited: return {0xFFFF00FF, 0xFFFF00FF};
-    case QPalette::AlternateBase: return {0xFFF7F7F7, 0xFFF7F7F7};
-    case QPalette::ToolTipBase: return {0xFFFFFFDC, 0xFFFFFFDC};
-    case QPalette::ToolTipText: return {0xFF000000, 0xFF000000};
-    case QPalette::PlaceholderText: return {0x80000000, 0x80000000};
-    default: return {0xFF308CC6, 0xFF919191};
+        case QPalette::WindowText:
+            return {0xFF000000, 0xFFBEBEBE};
+        case QPalette::Button:
+            return {0xFFEFEFEF, 0xFFEFEFEF};
+        case QPalette::Light:
+            return {0xFFFFFFFF, 0xFFFFFFFF};
+        case QPalette::Midlight:
+            return {0xFFCACACA, 0xFFCACACA};
+        case QPalette::Dark:
+            return {0xFF9F9F9F, 0xFFBEBEBE};
+        case QPalette::Mid:
+            return {0xFFB8B8B8, 0xFFB8B8B8};
+        case QPalette::Text:
+            return {0xFF000000, 0xFFBEBEBE};
+        case QPalette::BrightText:
+            return {0xFFFFFFFF, 0xFFFFFFFF};
+        case QPalette::ButtonText:
+            return {0xFF000000, 0xFFBEBEBE};
+        case QPalette::Base:
+            return {0xFFFFFFFF, 0xFFEFEFEF};
+        case QPalette::Window:
+            return {0xFFEFEFEF, 0xFFEFEFEF};
+        case QPalette::Shadow:
+            return {0xFF767676, 0xFFB1B1B1};
+        case QPalette::Highlight:
+            return {0xFF308CC6, 0xFF919191};
+        case QPalette::HighlightedText:
+            return {0xFFFFFFFF, 0xFFFFFFFF};
+        case QPalette::Link:
+            return {0xFF0000FF, 0xFF0000FF};
+        case QPalette::LinkVisited:
+            return {0xFFFF00FF, 0xFFFF00FF};
+        case QPalette::AlternateBase:
+            return {0xFFF7F7F7, 0xFFF7F7F7};
+        case QPalette::ToolTipBase:
+            return {0xFFFFFFDC, 0xFFFFFFDC};
+        case QPalette::ToolTipText:
+            return {0xFF000000, 0xFF000000};
+        case QPalette::PlaceholderText:
+            return {0x80000000, 0x80000000};
+        default:
+            return {0xFF308CC6, 0xFF919191};
     }
 }
 

@@ -8,10 +8,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -33,7 +33,9 @@ constexpr int VerticalMargin = 1;
 // that (thousands of combining marks) is then crossed in steps rather than at once.
 constexpr int BoundaryReach = 64;
 
-int sizeOf(const QString& text) { return static_cast<int>(text.size()); }
+int sizeOf(const QString& text) {
+    return static_cast<int>(text.size());
+}
 
 enum class CharClass { Word, Space, Other };
 
@@ -183,9 +185,13 @@ QString OperandEdit::selectedText() const {
     return hasSelectedText() ? text_.mid(selectionStart(), selectionEnd() - selectionStart()) : QString();
 }
 
-int OperandEdit::selectionStart() const noexcept { return hasSelectedText() ? std::min(cursor_, anchor_) : -1; }
+int OperandEdit::selectionStart() const noexcept {
+    return hasSelectedText() ? std::min(cursor_, anchor_) : -1;
+}
 
-int OperandEdit::selectionEnd() const noexcept { return hasSelectedText() ? std::max(cursor_, anchor_) : -1; }
+int OperandEdit::selectionEnd() const noexcept {
+    return hasSelectedText() ? std::max(cursor_, anchor_) : -1;
+}
 
 void OperandEdit::setSelection(int start, int length) {
     start = std::clamp(start, 0, sizeOf(text_));
@@ -193,11 +199,17 @@ void OperandEdit::setSelection(int start, int length) {
     setCursorAndAnchor(end, start);
 }
 
-void OperandEdit::setCursorPosition(int position) { moveCursor(std::clamp(position, 0, sizeOf(text_)), false); }
+void OperandEdit::setCursorPosition(int position) {
+    moveCursor(std::clamp(position, 0, sizeOf(text_)), false);
+}
 
-void OperandEdit::selectAll() { setCursorAndAnchor(sizeOf(text_), 0); }
+void OperandEdit::selectAll() {
+    setCursorAndAnchor(sizeOf(text_), 0);
+}
 
-void OperandEdit::deselect() { setCursorAndAnchor(cursor_, cursor_); }
+void OperandEdit::deselect() {
+    setCursorAndAnchor(cursor_, cursor_);
+}
 
 void OperandEdit::copy() const {
     if (hasSelectedText()) {
@@ -252,8 +264,8 @@ void OperandEdit::announceCursor(int oldCursor, bool selectionMoved) {
     }
     if (selectionMoved) {
         emit selectionChanged();
-        notifyAccessibility(QAccessibleTextSelectionEvent(this, std::max(0, selectionStart()),
-                                                          std::max(0, selectionEnd())));
+        notifyAccessibility(
+                QAccessibleTextSelectionEvent(this, std::max(0, selectionStart()), std::max(0, selectionEnd())));
     }
 }
 
@@ -349,7 +361,9 @@ QPointF OperandEdit::textOrigin() const {
     return QPointF(area.left(), area.top() + (area.height() - lineHeight + 1) / 2);
 }
 
-void OperandEdit::invalidateShown() { shownValid_ = false; }
+void OperandEdit::invalidateShown() {
+    shownValid_ = false;
+}
 
 const QTextLayout& OperandEdit::shown() const {
     if (shownValid_) {
@@ -535,19 +549,19 @@ QSize OperandEdit::minimumSizeHint() const {
 
 void OperandEdit::changeEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-    case QEvent::LayoutDirectionChange:
-        invalidateShown();
-        scrollToCursor();
-        update();
-        break;
-    case QEvent::ActivationChange:
-    case QEvent::PaletteChange:
-        update();
-        break;
-    default:
-        break;
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::LayoutDirectionChange:
+            invalidateShown();
+            scrollToCursor();
+            update();
+            break;
+        case QEvent::ActivationChange:
+        case QEvent::PaletteChange:
+            update();
+            break;
+        default:
+            break;
     }
     QWidget::changeEvent(event);
 }
@@ -597,32 +611,34 @@ bool OperandEdit::handleMoveKey(QKeyEvent* event) {
         int target;
     };
     const Move moves[] = {
-        {QKeySequence::MoveToNextChar, false, hasSelectedText() ? selectionEnd() : nextCharacter(cursor_)},
-        {QKeySequence::MoveToPreviousChar, false, hasSelectedText() ? selectionStart() : previousCharacter(cursor_)},
-        {QKeySequence::SelectNextChar, true, nextCharacter(cursor_)},
-        {QKeySequence::SelectPreviousChar, true, previousCharacter(cursor_)},
-        {QKeySequence::MoveToNextWord, false, -2},
-        {QKeySequence::MoveToPreviousWord, false, -3},
-        {QKeySequence::SelectNextWord, true, -2},
-        {QKeySequence::SelectPreviousWord, true, -3},
-        {QKeySequence::MoveToStartOfLine, false, 0},
-        {QKeySequence::MoveToStartOfBlock, false, 0},
-        {QKeySequence::MoveToStartOfDocument, false, 0},
-        {QKeySequence::MoveToEndOfLine, false, size},
-        {QKeySequence::MoveToEndOfBlock, false, size},
-        {QKeySequence::MoveToEndOfDocument, false, size},
-        {QKeySequence::SelectStartOfLine, true, 0},
-        {QKeySequence::SelectStartOfBlock, true, 0},
-        {QKeySequence::SelectStartOfDocument, true, 0},
-        {QKeySequence::SelectEndOfLine, true, size},
-        {QKeySequence::SelectEndOfBlock, true, size},
-        {QKeySequence::SelectEndOfDocument, true, size},
+            {QKeySequence::MoveToNextChar, false, hasSelectedText() ? selectionEnd() : nextCharacter(cursor_)},
+            {QKeySequence::MoveToPreviousChar, false,
+             hasSelectedText() ? selectionStart() : previousCharacter(cursor_)},
+            {QKeySequence::SelectNextChar, true, nextCharacter(cursor_)},
+            {QKeySequence::SelectPreviousChar, true, previousCharacter(cursor_)},
+            {QKeySequence::MoveToNextWord, false, -2},
+            {QKeySequence::MoveToPreviousWord, false, -3},
+            {QKeySequence::SelectNextWord, true, -2},
+            {QKeySequence::SelectPreviousWord, true, -3},
+            {QKeySequence::MoveToStartOfLine, false, 0},
+            {QKeySequence::MoveToStartOfBlock, false, 0},
+            {QKeySequence::MoveToStartOfDocument, false, 0},
+            {QKeySequence::MoveToEndOfLine, false, size},
+            {QKeySequence::MoveToEndOfBlock, false, size},
+            {QKeySequence::MoveToEndOfDocument, false, size},
+            {QKeySequence::SelectStartOfLine, true, 0},
+            {QKeySequence::SelectStartOfBlock, true, 0},
+            {QKeySequence::SelectStartOfDocument, true, 0},
+            {QKeySequence::SelectEndOfLine, true, size},
+            {QKeySequence::SelectEndOfBlock, true, size},
+            {QKeySequence::SelectEndOfDocument, true, size},
     };
     for (const Move& move : moves) {
         if (event->matches(move.key)) {
             // Words are looked for only when asked for: a word may be the whole text.
-            const int target = move.target == -2 ? nextWord(cursor_) : move.target == -3 ? previousWord(cursor_)
-                                                                                         : move.target;
+            const int target = move.target == -2   ? nextWord(cursor_)
+                               : move.target == -3 ? previousWord(cursor_)
+                                                   : move.target;
             moveCursor(target, move.select);
             return true;
         }
@@ -700,25 +716,25 @@ QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     const int from = std::max(0, cursor_ - BoundaryReach);
     const int to = std::min(sizeOf(text_), cursor_ + BoundaryReach);
     switch (query) {
-    case Qt::ImEnabled:
-        return true;
-    case Qt::ImCursorRectangle:
-        return cursorRect();
-    case Qt::ImFont:
-        return font();
-    case Qt::ImCursorPosition:
-        return cursor_ - from;
-    case Qt::ImAnchorPosition:
-        return std::clamp(anchor_, from, to) - from;
-    case Qt::ImSurroundingText:
-        return text_.mid(from, to - from);
-    case Qt::ImCurrentSelection:
-        return hasSelectedText() ? text_.mid(std::clamp(selectionStart(), from, to),
-                                             std::clamp(selectionEnd(), from, to) -
-                                                     std::clamp(selectionStart(), from, to))
-                                 : QString();
-    default:
-        return QWidget::inputMethodQuery(query);
+        case Qt::ImEnabled:
+            return true;
+        case Qt::ImCursorRectangle:
+            return cursorRect();
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition:
+            return cursor_ - from;
+        case Qt::ImAnchorPosition:
+            return std::clamp(anchor_, from, to) - from;
+        case Qt::ImSurroundingText:
+            return text_.mid(from, to - from);
+        case Qt::ImCurrentSelection:
+            return hasSelectedText()
+                           ? text_.mid(std::clamp(selectionStart(), from, to),
+                                       std::clamp(selectionEnd(), from, to) - std::clamp(selectionStart(), from, to))
+                           : QString();
+        default:
+            return QWidget::inputMethodQuery(query);
     }
 }
 
@@ -810,11 +826,11 @@ void OperandEdit::focusOutEvent(QFocusEvent* event) {
 void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
     const bool selection = hasSelectedText();
     const EditEntry entries[] = {
-        {"Cut", selection, [this] { cut(); }},
-        {"Copy", selection, [this] { copy(); }},
-        {"Paste", !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); }},
-        {"Delete", selection, [this] { del(); }},
-        {"Select All", !text_.isEmpty(), [this] { selectAll(); }},
+            {"Cut", selection, [this] { cut(); }},
+            {"Copy", selection, [this] { copy(); }},
+            {"Paste", !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); }},
+            {"Delete", selection, [this] { del(); }},
+            {"Select All", !text_.isEmpty(), [this] { selectAll(); }},
     };
     showEditMenu(this, entries, event->globalPos());
 }

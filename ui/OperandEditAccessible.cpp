@@ -11,7 +11,9 @@ namespace vellaro::ui {
 
 namespace {
 
-int sizeOf(const QString& text) { return static_cast<int>(text.size()); }
+int sizeOf(const QString& text) {
+    return static_cast<int>(text.size());
+}
 
 class OperandEditAccessible : public QAccessibleWidget,
                               public QAccessibleTextInterface,

@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -43,7 +43,7 @@ QFont defaultFont() {
     constexpr int PixelSize = 12;
     const QString preferred = QStringLiteral("Segoe UI");
     QFont font = QFontDatabase::families().contains(preferred) ? QFont(preferred)
-                                                              : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+                                                               : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(PixelSize);
     return font;
@@ -52,10 +52,10 @@ QFont defaultFont() {
 namespace {
 
 constexpr const char* IconResources[] = {
-    ":/icons/vellaro-16.png",
-    ":/icons/vellaro-32.png",
-    ":/icons/vellaro-48.png",
-    ":/icons/vellaro.svg",
+        ":/icons/vellaro-16.png",
+        ":/icons/vellaro-32.png",
+        ":/icons/vellaro-48.png",
+        ":/icons/vellaro.svg",
 };
 
 // The program's icon, from the resources of the window library.

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include <QDesktopServices>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QUrl>
 
 #include "Controls.h"
@@ -53,17 +53,37 @@ TForm4::TForm4(const vellaro::TFormatSettings& formatSettings, QWidget* parent)
 
 TForm4::~TForm4() = default;
 
-void TForm4::plus(double a, double b) { logOperation(vellaro::Operation::Plus, a, b); }
-void TForm4::minus(double a, double b) { logOperation(vellaro::Operation::Minus, a, b); }
-void TForm4::umnog(double a, double b) { logOperation(vellaro::Operation::Umnog, a, b); }
-void TForm4::delen(double a, double b) { logOperation(vellaro::Operation::Delen, a, b); }
-void TForm4::procent(double a, double b) { logOperation(vellaro::Operation::Procent, a, b); }
+void TForm4::plus(double a, double b) {
+    logOperation(vellaro::Operation::Plus, a, b);
+}
+void TForm4::minus(double a, double b) {
+    logOperation(vellaro::Operation::Minus, a, b);
+}
+void TForm4::umnog(double a, double b) {
+    logOperation(vellaro::Operation::Umnog, a, b);
+}
+void TForm4::delen(double a, double b) {
+    logOperation(vellaro::Operation::Delen, a, b);
+}
+void TForm4::procent(double a, double b) {
+    logOperation(vellaro::Operation::Procent, a, b);
+}
 
-void TForm4::Button1Click() { runOperation(&TForm4::plus); }
-void TForm4::Button2Click() { runOperation(&TForm4::minus); }
-void TForm4::Button3Click() { runOperation(&TForm4::umnog); }
-void TForm4::Button4Click() { runOperation(&TForm4::delen); }
-void TForm4::Button5Click() { runOperation(&TForm4::procent); }
+void TForm4::Button1Click() {
+    runOperation(&TForm4::plus);
+}
+void TForm4::Button2Click() {
+    runOperation(&TForm4::minus);
+}
+void TForm4::Button3Click() {
+    runOperation(&TForm4::umnog);
+}
+void TForm4::Button4Click() {
+    runOperation(&TForm4::delen);
+}
+void TForm4::Button5Click() {
+    runOperation(&TForm4::procent);
+}
 
 void TForm4::Button6Click() {
     // Whether a browser came up is the desktop's business; the window shows nothing.

@@ -46,8 +46,8 @@ struct Region {
 std::string pixels(xcb_connection_t* connection, const Region& region) {
     const xcb_get_image_cookie_t cookie = xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, region.window, region.x,
                                                         region.y, region.width, region.height, ~0u);
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-            xcb_get_image_reply(connection, cookie, nullptr), &std::free);
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(xcb_get_image_reply(connection, cookie, nullptr),
+                                                                       &std::free);
     if (!reply) {
         return {};
     }

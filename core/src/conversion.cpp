@@ -23,12 +23,14 @@ constexpr std::int32_t ExponentValueCutoff = 500;
 
 constexpr Extended Ten = extFromUint64(10);
 constexpr std::array<Extended, 10> DigitValues = {
-    extFromUint64(0), extFromUint64(1), extFromUint64(2), extFromUint64(3), extFromUint64(4),
-    extFromUint64(5), extFromUint64(6), extFromUint64(7), extFromUint64(8), extFromUint64(9),
+        extFromUint64(0), extFromUint64(1), extFromUint64(2), extFromUint64(3), extFromUint64(4),
+        extFromUint64(5), extFromUint64(6), extFromUint64(7), extFromUint64(8), extFromUint64(9),
 };
 
 // The value of an ASCII digit; 10 or more for any other code unit.
-constexpr unsigned digitValue(char16_t c) noexcept { return static_cast<unsigned>(c) - unsigned{u'0'}; }
+constexpr unsigned digitValue(char16_t c) noexcept {
+    return static_cast<unsigned>(c) - unsigned{u'0'};
+}
 
 // A text ends at its end or at its first U+0000, whichever comes first. The scanner
 // shows U+0000 at both; no code unit compared with it is U+0000, so nothing is ever
@@ -88,7 +90,8 @@ private:
 #if defined(__GNUC__)
 [[gnu::cold, gnu::noinline]]
 #endif
-[[noreturn]] void throwNotAFloat(std::u16string_view text) {
+[[noreturn]] void
+throwNotAFloat(std::u16string_view text) {
     static constexpr std::u16string_view Tail = u"' is not a valid floating point value";
     std::u16string message;
     message.reserve(text.size() + Tail.size() + 1);
@@ -191,9 +194,9 @@ DecimalForm fifteenDigits(detail::EighteenDigits rounded) noexcept {
     // 10^14 <= leading < 10^15: 15 digits as 3 + 4 + 4 + 4.
     DecimalForm form;
     std::array<char16_t, 16> all;
-    const auto top = static_cast<std::uint32_t>(leading / 100'000'000);      // 7 digits
-    const auto bottom = static_cast<std::uint32_t>(leading % 100'000'000);   // 8 digits
-    putFourDigits(top / 10'000, all.data());  // "0ddd": its first digit is 0
+    const auto top = static_cast<std::uint32_t>(leading / 100'000'000);     // 7 digits
+    const auto bottom = static_cast<std::uint32_t>(leading % 100'000'000);  // 8 digits
+    putFourDigits(top / 10'000, all.data());                                // "0ddd": its first digit is 0
     putFourDigits(top % 10'000, all.data() + 4);
     putFourDigits(bottom / 10'000, all.data() + 8);
     putFourDigits(bottom % 10'000, all.data() + 12);
@@ -292,8 +295,8 @@ std::uint64_t dividedByTenTwice(std::uint64_t n) noexcept {
 
 EighteenDigits eighteenDigits(Extended magnitude) noexcept {
     // 2^e <= |v| < 2^(e+1), also for an extended subnormal.
-    const int binaryExponent = std::max(magnitude.biasedExponent(), 1) - ExtendedExponentBias -
-                               std::countl_zero(magnitude.significand);
+    const int binaryExponent =
+            std::max(magnitude.biasedExponent(), 1) - ExtendedExponentBias - std::countl_zero(magnitude.significand);
     // floor(e * log10(2)) + 1, the shift rounding toward minus infinity for negative e too.
     int decimalExponent = ((binaryExponent * 19728) >> 16) + 1;
 

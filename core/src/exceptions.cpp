@@ -10,8 +10,12 @@ namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
-constexpr bool isHighSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool isLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool isHighSurrogate(char16_t c) noexcept {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool isLowSurrogate(char16_t c) noexcept {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // Writes code at out and returns the end of what it wrote: 1 to 4 bytes.
 char* putUtf8(char32_t code, char* out) {
@@ -44,7 +48,9 @@ std::pair<char32_t, std::size_t> codePointAt(const std::u16string& text, std::si
     return {isHighSurrogate(c) || isLowSurrogate(c) ? ReplacementCharacter : char32_t{c}, 1};
 }
 
-std::size_t utf8Length(char32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
+std::size_t utf8Length(char32_t code) {
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
 
 // Measured first, then written in place: a message quoting 10^7 characters took 50 ms
 // appended byte by byte.

@@ -14,7 +14,9 @@ namespace {
 
 using test::printable;
 
-std::u16string repeated(std::size_t count, char16_t c) { return std::u16string(count, c); }
+std::u16string repeated(std::size_t count, char16_t c) {
+    return std::u16string(count, c);
+}
 
 // The box's message for a field holding text, as reading it raises it.
 std::u16string shownFor(const std::u16string& text) {
@@ -48,8 +50,8 @@ TEST(ShortenedQuote, LongerKeepsBothEnds) {
 TEST(ShortenedQuote, NeverSplitsASurrogatePair) {
     // U+1F600 as a pair whose halves fall on either side of each cut.
     const std::u16string pair = u"\U0001F600";
-    const std::u16string text = repeated(QuoteEndsKept - 1, u'a') + pair + repeated(100, u'b') + pair +
-                                repeated(QuoteEndsKept - 1, u'c');
+    const std::u16string text =
+            repeated(QuoteEndsKept - 1, u'a') + pair + repeated(100, u'b') + pair + repeated(QuoteEndsKept - 1, u'c');
     const std::u16string shown = shortenedQuote(text);
     EXPECT_EQ(shown, repeated(QuoteEndsKept - 1, u'a') + Ellipsis + repeated(QuoteEndsKept - 1, u'c'));
 }
@@ -61,15 +63,15 @@ struct IsolateCase {
 };
 
 const IsolateCase IsolateCases[] = {
-    {"plain ASCII stays", u"abc 1.5e3 <b>", u"abc 1.5e3 <b>"},
-    {"right-to-left mark", u"\u200F5", u"\u2068\u200F5\u2069"},
-    {"Hebrew", u"\u05E9\u05DC\u05D5\u05DD", u"\u2068\u05E9\u05DC\u05D5\u05DD\u2069"},
-    {"Cyrillic", u"\u0430\u0431", u"\u2068\u0430\u0431\u2069"},
-    {"a control character", u"1\t2", u"\u20681\t2\u2069"},
-    {"an isolate left open is closed", u"\u2067\u05D0x", u"\u2068\u2067\u05D0x\u2069\u2069"},
-    {"a matched isolate stays", u"\u2066a\u2069b", u"\u2068\u2066a\u2069b\u2069"},
-    {"an unmatched pop is left out", u"a\u2069\u05D0", u"\u2068a\u05D0\u2069"},
-    {"an embedding needs no pop of ours", u"\u202Ba", u"\u2068\u202Ba\u2069"},
+        {"plain ASCII stays", u"abc 1.5e3 <b>", u"abc 1.5e3 <b>"},
+        {"right-to-left mark", u"\u200F5", u"\u2068\u200F5\u2069"},
+        {"Hebrew", u"\u05E9\u05DC\u05D5\u05DD", u"\u2068\u05E9\u05DC\u05D5\u05DD\u2069"},
+        {"Cyrillic", u"\u0430\u0431", u"\u2068\u0430\u0431\u2069"},
+        {"a control character", u"1\t2", u"\u20681\t2\u2069"},
+        {"an isolate left open is closed", u"\u2067\u05D0x", u"\u2068\u2067\u05D0x\u2069\u2069"},
+        {"a matched isolate stays", u"\u2066a\u2069b", u"\u2068\u2066a\u2069b\u2069"},
+        {"an unmatched pop is left out", u"a\u2069\u05D0", u"\u2068a\u05D0\u2069"},
+        {"an embedding needs no pop of ours", u"\u202Ba", u"\u2068\u202Ba\u2069"},
 };
 
 TEST(Isolated, Cases) {

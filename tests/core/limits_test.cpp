@@ -25,10 +25,16 @@ bool readable(const std::u16string& text) {
     return TextToFloat(text, value, FullStop);
 }
 
-double read(const std::u16string& text) { return readOperand(text, FullStop); }
+double read(const std::u16string& text) {
+    return readOperand(text, FullStop);
+}
 
-std::u16string zeros(std::size_t n) { return std::u16string(n, u'0'); }
-std::u16string nines(std::size_t n) { return std::u16string(n, u'9'); }
+std::u16string zeros(std::size_t n) {
+    return std::u16string(n, u'0');
+}
+std::u16string nines(std::size_t n) {
+    return std::u16string(n, u'9');
+}
 
 TEST(LongFields, AMillionDigits) {
     const std::size_t million = 1'000'000;
@@ -71,8 +77,8 @@ TEST(ExponentCutoff, DigitsStopRightAfterReaching500) {
     EXPECT_EQ(read(u"0e-4999"), 0.0);
     EXPECT_EQ(read(u"1e00000000500"), Infinity);  // leading zeros do not count
     EXPECT_EQ(read(u"0e00000004999"), 0.0);
-    EXPECT_FALSE(readable(u"1e4999"));   // read in full, but overflows
-    EXPECT_FALSE(readable(u"0e5000"));   // 500 reached, one digit left over
+    EXPECT_FALSE(readable(u"1e4999"));  // read in full, but overflows
+    EXPECT_FALSE(readable(u"0e5000"));  // 500 reached, one digit left over
     EXPECT_FALSE(readable(u"1e-5000"));
     EXPECT_FALSE(readable(u"1e49990"));
     // The largest exponent value brings a long fraction back into range.

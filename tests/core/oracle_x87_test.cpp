@@ -46,7 +46,9 @@ X87 roundToInteger(X87 x) {
     asm volatile("frndint" : "+t"(x));
     return x;
 }
-void clearFlags() { asm volatile("fnclex" ::: "memory"); }
+void clearFlags() {
+    asm volatile("fnclex" ::: "memory");
+}
 bool overflowRaised() {
     std::uint16_t status = 0;
     asm volatile("fnstsw %0" : "=a"(status)::"memory");
@@ -57,7 +59,9 @@ std::uint16_t controlWord() {
     asm volatile("fnstcw %0" : "=m"(word));
     return word;
 }
-void loadControlWord(std::uint16_t word) { asm volatile("fldcw %0" ::"m"(word)); }
+void loadControlWord(std::uint16_t word) {
+    asm volatile("fldcw %0" ::"m"(word));
+}
 
 X87 toX87(const Extended& e) {
     unsigned char bytes[sizeof(X87)] = {};
@@ -221,8 +225,8 @@ protected:
         const std::u16string core = FloatToStr(v, TFormatSettings{separator});
         const std::u16string native = nativeWrite(v, separator);
         if (core != native && ++mismatches_ <= 10) {
-            ADD_FAILURE() << "bits " << std::hex << test::bitsOf(v) << ": core " << test::printable(core)
-                          << ", x87 " << test::printable(native);
+            ADD_FAILURE() << "bits " << std::hex << test::bitsOf(v) << ": core " << test::printable(core) << ", x87 "
+                          << test::printable(native);
         }
     }
 
@@ -352,8 +356,8 @@ TEST_F(X87Oracle, DoublesNearFifteenDigitTies) {
         text += '5';
         text += randomDigits(random_, random_() % 4);
         Extended value;
-        ASSERT_TRUE(TextToFloat(test::u16(text + "e" + std::to_string(static_cast<int>(random_() % 640) - 340)),
-                                value, settings));
+        ASSERT_TRUE(TextToFloat(test::u16(text + "e" + std::to_string(static_cast<int>(random_() % 640) - 340)), value,
+                                settings));
         FloatStatus status;
         const double v = extToDouble(value, status);
         compareWriting(v);
@@ -376,7 +380,9 @@ TEST_F(X87Oracle, RecordedWritingDigest) {
 
 #else
 
-TEST(X87Oracle, NeedsTheX87Unit) { GTEST_SKIP() << "no 64-bit long double on this target"; }
+TEST(X87Oracle, NeedsTheX87Unit) {
+    GTEST_SKIP() << "no 64-bit long double on this target";
+}
 
 #endif
 

@@ -37,45 +37,45 @@ struct Accepted {
 // Texts that read alike under any separator once "." is replaced by it.
 std::vector<Accepted> acceptedTexts() {
     return {
-        {"1.5", 1.5},
-        {"  42  ", 42},
-        {"+7", 7},
-        {"007", 7},
-        {"-0", -0.0},
-        {"5.", 5},
-        {".5", 0.5},
-        {".", 0},
-        {"-.", -0.0},
-        {"1e3", 1000},
-        {"1E+3", 1000},
-        {"1000e0", 1000},
-        {"1e00003", 1000},
-        {"2.e5", 200000},
-        {".e5", 0},
-        {"1e", 1},
-        {"1e+", 1},
-        {"1e-", 1},
-        {"0.1", nearestDouble("0.1")},
-        {"18446744073709551617", nearestDouble("18446744073709551616")},
-        {"1e400", Infinity},
-        {"1E1000", Infinity},
-        {"1e0500", Infinity},
-        {"1.1e4932", Infinity},
-        {"-1e400", -Infinity},
-        {"1e-400", 0},
-        {"-1e-400", -0.0},
-        {"2.5e-324", test::doubleFromBits(1)},
-        {"2e-324", 0},
-        {"0e4999", 0},
-        {"1e-4999", 0},
-        {"-12.5e-1", -1.25},
-        {"   -3.25E2", -325},
+            {"1.5", 1.5},
+            {"  42  ", 42},
+            {"+7", 7},
+            {"007", 7},
+            {"-0", -0.0},
+            {"5.", 5},
+            {".5", 0.5},
+            {".", 0},
+            {"-.", -0.0},
+            {"1e3", 1000},
+            {"1E+3", 1000},
+            {"1000e0", 1000},
+            {"1e00003", 1000},
+            {"2.e5", 200000},
+            {".e5", 0},
+            {"1e", 1},
+            {"1e+", 1},
+            {"1e-", 1},
+            {"0.1", nearestDouble("0.1")},
+            {"18446744073709551617", nearestDouble("18446744073709551616")},
+            {"1e400", Infinity},
+            {"1E1000", Infinity},
+            {"1e0500", Infinity},
+            {"1.1e4932", Infinity},
+            {"-1e400", -Infinity},
+            {"1e-400", 0},
+            {"-1e-400", -0.0},
+            {"2.5e-324", test::doubleFromBits(1)},
+            {"2e-324", 0},
+            {"0e4999", 0},
+            {"1e-4999", 0},
+            {"-12.5e-1", -1.25},
+            {"   -3.25E2", -325},
     };
 }
 
 void expectSameDouble(double actual, double expected, std::u16string_view text) {
     EXPECT_EQ(bitsOf(actual), bitsOf(expected))
-        << "text '" << printable(text) << "': got " << actual << ", expected " << expected;
+            << "text '" << printable(text) << "': got " << actual << ", expected " << expected;
 }
 
 TEST(ReadAccepted, ValuesAfterNarrowingWithFullStop) {
@@ -122,9 +122,9 @@ TEST(ReadAccepted, CommaSeparator) {
 TEST(ReadRefused, TextsThatBreakTheSyntaxOrTheRange) {
     const TFormatSettings settings{u'.'};
     const std::vector<std::u16string> refused = {
-        u"", u"   ", u"+", u"-", u"e5", u"E", u"--1", u"+-1", u"- 1", u"\t1", u"1,5", u"1 000", u"1,000.5",
-        u"1.2.3", u"1e2.5", u"1e+-5", u"1e 5", u"0x10", u"INF", u"NAN", u"1.5f", u"1e5000",
-        u"1 e5", u"1\n", u"\u00A01", u"\uFF11",
+            u"",    u"   ", u"+",     u"-",       u"e5",    u"E",     u"--1",     u"+-1",    u"- 1",
+            u"\t1", u"1,5", u"1 000", u"1,000.5", u"1.2.3", u"1e2.5", u"1e+-5",   u"1e 5",   u"0x10",
+            u"INF", u"NAN", u"1.5f",  u"1e5000",  u"1 e5",  u"1\n",   u"\u00A01", u"\uFF11",
     };
     for (const std::u16string& text : refused) {
         Extended value;
@@ -139,10 +139,10 @@ TEST(ReadRefused, MessageQuotesTheCompleteText) {
         std::u16string text;
         std::u16string message;
     } cases[] = {
-        {u" 1,5 ", u"' 1,5 ' is not a valid floating point value"},
-        {u"", u"'' is not a valid floating point value"},
-        {u"\u0445", u"'\u0445' is not a valid floating point value"},
-        {u"x\0y"s, u"'x\0y' is not a valid floating point value"s},
+            {u" 1,5 ", u"' 1,5 ' is not a valid floating point value"},
+            {u"", u"'' is not a valid floating point value"},
+            {u"\u0445", u"'\u0445' is not a valid floating point value"},
+            {u"x\0y"s, u"'x\0y' is not a valid floating point value"s},
     };
     for (const auto& c : cases) {
         try {
@@ -159,10 +159,16 @@ TEST(ReadEndMarker, FirstNulEndsTheText) {
     using namespace std::string_literals;
     expectSameDouble(readOperand(u"12\0junk"s, settings), 12, u"12");
     expectSameDouble(readOperand(u" 1 \0 x"s, settings), 1, u" 1 ");
-    EXPECT_THROW(readOperand(u"\0"s u"5", settings), EConvertError);
+    EXPECT_THROW(readOperand(u"\0"s
+                             u"5",
+                             settings),
+                 EConvertError);
     // A NUL separator is never found: the text has ended where a NUL stands.
     const TFormatSettings nul{u'\0'};
-    expectSameDouble(readOperand(u"1\0"s u"5", nul), 1, u"1");
+    expectSameDouble(readOperand(u"1\0"s
+                                 u"5",
+                                 nul),
+                     1, u"1");
     EXPECT_THROW(readOperand(u".5", nul), EConvertError);
 }
 
@@ -173,21 +179,35 @@ TEST(ReadSeparator, AnyCodeUnit) {
         std::u16string text;
         double expected;
     } cases[] = {
-        {u' ', u"1 5", 1.5},       {u' ', u"  1 5  ", 1.5},  {u' ', u"1 ", 1},
-        {u' ', u" ", Refused},     {u' ', u"1  5", Refused},     {u'+', u"1+5", 1.5},
-        {u'+', u"+5", 5},          {u'+', u"++5", 0.5},      {u'+', u"+", Refused},
-        {u'+', u"1e+5", 1e5},      {u'-', u"--5", -0.5},     {u'-', u"-", Refused},
-        {u'5', u"15", 15},         {u'5', u"1.5", Refused},      {u'E', u"1E5", 1.5},
-        {u'E', u"1E5E1", 15},      {u'E', u"E", 0},          {u'E', u"e5", Refused},
-        {u'e', u"2e5e", 2.5},      {u'0', u"100", 100},      {u'\u00A0', u"1\u00A05", 1.5},
-        {char16_t{0xD800}, std::u16string{u'1', char16_t{0xD800}, u'5'}, 1.5},
+            {u' ', u"1 5", 1.5},
+            {u' ', u"  1 5  ", 1.5},
+            {u' ', u"1 ", 1},
+            {u' ', u" ", Refused},
+            {u' ', u"1  5", Refused},
+            {u'+', u"1+5", 1.5},
+            {u'+', u"+5", 5},
+            {u'+', u"++5", 0.5},
+            {u'+', u"+", Refused},
+            {u'+', u"1e+5", 1e5},
+            {u'-', u"--5", -0.5},
+            {u'-', u"-", Refused},
+            {u'5', u"15", 15},
+            {u'5', u"1.5", Refused},
+            {u'E', u"1E5", 1.5},
+            {u'E', u"1E5E1", 15},
+            {u'E', u"E", 0},
+            {u'E', u"e5", Refused},
+            {u'e', u"2e5e", 2.5},
+            {u'0', u"100", 100},
+            {u'\u00A0', u"1\u00A05", 1.5},
+            {char16_t{0xD800}, std::u16string{u'1', char16_t{0xD800}, u'5'}, 1.5},
     };
     for (const auto& c : cases) {
         const TFormatSettings settings{c.separator};
         Extended value;
         const bool accepted = TextToFloat(c.text, value, settings);
-        const std::string where = "separator " + printable(std::u16string(1, c.separator)) + ", text '" +
-                                  printable(c.text) + "'";
+        const std::string where =
+                "separator " + printable(std::u16string(1, c.separator)) + ", text '" + printable(c.text) + "'";
         if (std::isnan(c.expected)) {
             EXPECT_FALSE(accepted) << where;
         } else {
@@ -213,8 +233,8 @@ TEST(ReadFloatingPointMode, HardwareRoundingModeNeitherMattersNorChanges) {
 TEST(DigitAccumulator, MatchesTheStepwiseDefinition) {
     std::mt19937_64 random(20240611);
     std::vector<std::string> texts = {
-        "18446744073709551615", "18446744073709551616", "18446744073709551619", "1844674407370955161",
-        "18446744073709551620", "99999999999999999999", "184467440737095516150", "00000000000000000000000001",
+            "18446744073709551615", "18446744073709551616", "18446744073709551619",  "1844674407370955161",
+            "18446744073709551620", "99999999999999999999", "184467440737095516150", "00000000000000000000000001",
     };
     for (int i = 0; i < 20000; ++i) {
         std::string digits(1 + random() % 45, '0');
@@ -246,17 +266,17 @@ TEST(ExponentAdjustment, SaturatesAtThe32BitRange) {
         std::int32_t exponent;
         std::int32_t expected;
     } cases[] = {
-        {0, 0, 0},
-        {3, 0, -3},
-        {5120, 4999, -121},
-        {2147483648ULL, 0, std::numeric_limits<std::int32_t>::min()},
-        {2147483648ULL, 4999, -2147478649},
-        {2147483648ULL, -4999, std::numeric_limits<std::int32_t>::min()},
-        {std::numeric_limits<std::uint64_t>::max(), 4999, std::numeric_limits<std::int32_t>::min()},
+            {0, 0, 0},
+            {3, 0, -3},
+            {5120, 4999, -121},
+            {2147483648ULL, 0, std::numeric_limits<std::int32_t>::min()},
+            {2147483648ULL, 4999, -2147478649},
+            {2147483648ULL, -4999, std::numeric_limits<std::int32_t>::min()},
+            {std::numeric_limits<std::uint64_t>::max(), 4999, std::numeric_limits<std::int32_t>::min()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detail::exponentAdjustment(c.fractionDigits, c.exponent), c.expected)
-            << c.fractionDigits << " digits, exponent " << c.exponent;
+                << c.fractionDigits << " digits, exponent " << c.exponent;
     }
 }
 

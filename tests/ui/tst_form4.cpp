@@ -40,9 +40,9 @@ constexpr QRgb Turquoise = 0xFF1CCEC2;
 constexpr QRgb Blue = 0xFF0000FF;
 constexpr QRgb Crimson = 0xFFDC143C;
 
-const char* const ControlNames[] = {"Memo1", "Edit1", "Edit2", "Button1", "Button2", "Button3",
+const char* const ControlNames[] = {"Memo1",   "Edit1",  "Edit2",  "Button1", "Button2", "Button3",
                                     "Button4", "Label1", "Label2", "Button5", "Button6"};
-const char* const TabOrder[] = {"Memo1", "Edit1", "Edit2", "Button1", "Button2",
+const char* const TabOrder[] = {"Memo1",   "Edit1",   "Edit2",   "Button1", "Button2",
                                 "Button3", "Button4", "Button5", "Button6"};
 
 // What a message box looked like while it was up.
@@ -339,7 +339,8 @@ bool containsColour(const QImage& image, QRgb colour) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = image.pixel(x, y);
-            if (std::abs(qRed(pixel) - qRed(colour)) <= Tolerance && std::abs(qGreen(pixel) - qGreen(colour)) <= Tolerance &&
+            if (std::abs(qRed(pixel) - qRed(colour)) <= Tolerance &&
+                std::abs(qGreen(pixel) - qGreen(colour)) <= Tolerance &&
                 std::abs(qBlue(pixel) - qBlue(colour)) <= Tolerance) {
                 return true;
             }
@@ -354,8 +355,8 @@ void Form4Test::fillAndColours() {
     const QImage window = form_->grab().toImage();
     const qreal ratio = form_->devicePixelRatioF();
     // Free spots of the client area: beside the fields, between the rows, the corners.
-    for (const QPoint logical : {QPoint(2, 124), QPoint(120, 175), QPoint(240, 240), QPoint(2, 333),
-                                 QPoint(247, 333), QPoint(150, 250)}) {
+    for (const QPoint logical :
+         {QPoint(2, 124), QPoint(120, 175), QPoint(240, 240), QPoint(2, 333), QPoint(247, 333), QPoint(150, 250)}) {
         const QPoint device(static_cast<int>(logical.x() * ratio), static_cast<int>(logical.y() * ratio));
         QCOMPARE(window.pixel(device), Turquoise);
     }
@@ -445,9 +446,9 @@ void Form4Test::desktopLookChangesNothing() {
                 if (role != QPalette::NoRole &&
                     widget->palette().color(group, role) == QApplication::palette().color(group, role)) {
                     QFAIL(qPrintable(QStringLiteral("%1 takes colour role %2 of group %3 from the desktop")
-                                         .arg(QString::fromLatin1(name))
-                                         .arg(r)
-                                         .arg(static_cast<int>(group))));
+                                             .arg(QString::fromLatin1(name))
+                                             .arg(r)
+                                             .arg(static_cast<int>(group))));
                 }
             }
         }
@@ -470,14 +471,15 @@ void Form4Test::desktopLookChangesNothing() {
         QVERIFY2(containsColour(themed.findChild<QWidget*>(QString::fromLatin1(name))->grab().toImage(), Blue), name);
     }
     for (const char* name : {"Label1", "Label2"}) {
-        QVERIFY2(containsColour(themed.findChild<QWidget*>(QString::fromLatin1(name))->grab().toImage(), Crimson), name);
+        QVERIFY2(containsColour(themed.findChild<QWidget*>(QString::fromLatin1(name))->grab().toImage(), Crimson),
+                 name);
     }
 }
 
 void Form4Test::fonts() {
     const bool segoe = QFontDatabase::families().contains(QStringLiteral("Segoe UI"));
     const QString family =
-        segoe ? QStringLiteral("Segoe UI") : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+            segoe ? QStringLiteral("Segoe UI") : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     for (const char* name : ControlNames) {
         const QFont font = control(name)->font();
         QCOMPARE(font.pixelSize(), 12);
@@ -523,11 +525,15 @@ void Form4Test::accessibleNames() {
         const char* control;
         QString name;
     } expected[] = {
-        {"Memo1", QStringLiteral("Журнал операций")}, {"Edit1", QStringLiteral("Первое окно")},
-        {"Edit2", QStringLiteral("Второе окно")},     {"Button1", QStringLiteral("+")},
-        {"Button2", QStringLiteral("-")},             {"Button3", QStringLiteral("*")},
-        {"Button4", QStringLiteral("/")},             {"Button5", QStringLiteral("%")},
-        {"Button6", QStringLiteral("Yandex")},
+            {"Memo1", QStringLiteral("Журнал операций")},
+            {"Edit1", QStringLiteral("Первое окно")},
+            {"Edit2", QStringLiteral("Второе окно")},
+            {"Button1", QStringLiteral("+")},
+            {"Button2", QStringLiteral("-")},
+            {"Button3", QStringLiteral("*")},
+            {"Button4", QStringLiteral("/")},
+            {"Button5", QStringLiteral("%")},
+            {"Button6", QStringLiteral("Yandex")},
     };
     for (const auto& [name, accessibleName] : expected) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control(name));
@@ -557,17 +563,50 @@ void Form4Test::operationLine_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("plus") << "2" << "3" << "Button1" << "2+3=5";
-    QTest::newRow("minus negative") << "3" << "-5" << "Button2" << "3--5=8";
-    QTest::newRow("plus decimals") << "0.1" << "0.2" << "Button1" << "0.1+0.2=0.3";
-    QTest::newRow("umnog") << "123456789" << "987654321" << "Button3" << "123456789*987654321=1.21932631112635E17";
-    QTest::newRow("delen") << "1" << "3" << "Button4" << "1/3=0.333333333333333";
-    QTest::newRow("procent") << "50" << "200" << "Button5" << "50от%200=100";
-    QTest::newRow("procent beyond double product") << "1E300" << "1E10" << "Button5" << "1E300от%10000000000=1E308";
-    QTest::newRow("delen by negative zero") << "5" << "-0" << "Button4" << "5/0=-INF";
-    QTest::newRow("delen zero by zero") << "0" << "0" << "Button4" << "0/0=NAN";
-    QTest::newRow("operand beyond range") << "1E400" << "1" << "Button1" << "INF+1=INF";
-    QTest::newRow("operands as read") << "0002" << "2.50" << "Button1" << "2+2.5=4.5";
+    QTest::newRow("plus") << "2"
+                          << "3"
+                          << "Button1"
+                          << "2+3=5";
+    QTest::newRow("minus negative") << "3"
+                                    << "-5"
+                                    << "Button2"
+                                    << "3--5=8";
+    QTest::newRow("plus decimals") << "0.1"
+                                   << "0.2"
+                                   << "Button1"
+                                   << "0.1+0.2=0.3";
+    QTest::newRow("umnog") << "123456789"
+                           << "987654321"
+                           << "Button3"
+                           << "123456789*987654321=1.21932631112635E17";
+    QTest::newRow("delen") << "1"
+                           << "3"
+                           << "Button4"
+                           << "1/3=0.333333333333333";
+    QTest::newRow("procent") << "50"
+                             << "200"
+                             << "Button5"
+                             << "50от%200=100";
+    QTest::newRow("procent beyond double product") << "1E300"
+                                                   << "1E10"
+                                                   << "Button5"
+                                                   << "1E300от%10000000000=1E308";
+    QTest::newRow("delen by negative zero") << "5"
+                                            << "-0"
+                                            << "Button4"
+                                            << "5/0=-INF";
+    QTest::newRow("delen zero by zero") << "0"
+                                        << "0"
+                                        << "Button4"
+                                        << "0/0=NAN";
+    QTest::newRow("operand beyond range") << "1E400"
+                                          << "1"
+                                          << "Button1"
+                                          << "INF+1=INF";
+    QTest::newRow("operands as read") << "0002"
+                                      << "2.50"
+                                      << "Button1"
+                                      << "2+2.5=4.5";
 }
 
 void Form4Test::operationLine() {
@@ -632,27 +671,42 @@ void Form4Test::errorBox_data() {
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("first unreadable") << "abc" << "2" << "'abc' is not a valid floating point value.";
-    QTest::newRow("first empty") << "" << "2" << "'' is not a valid floating point value.";
-    QTest::newRow("second unreadable") << "1" << "x" << "'x' is not a valid floating point value.";
-    QTest::newRow("both unreadable, first named") << "abc" << "x" << "'abc' is not a valid floating point value.";
-    QTest::newRow("markup stays text") << "<b>1</b>" << "2" << "'<b>1</b>' is not a valid floating point value.";
+    QTest::newRow("first unreadable") << "abc"
+                                      << "2"
+                                      << "'abc' is not a valid floating point value.";
+    QTest::newRow("first empty") << ""
+                                 << "2"
+                                 << "'' is not a valid floating point value.";
+    QTest::newRow("second unreadable") << "1"
+                                       << "x"
+                                       << "'x' is not a valid floating point value.";
+    QTest::newRow("both unreadable, first named") << "abc"
+                                                  << "x"
+                                                  << "'abc' is not a valid floating point value.";
+    QTest::newRow("markup stays text") << "<b>1</b>"
+                                       << "2"
+                                       << "'<b>1</b>' is not a valid floating point value.";
 
     // Up to 64 code units a text is shown whole; a longer one keeps 30 at either end.
     const QString whole = QString(63, QLatin1Char('7')) + QLatin1Char('x');
-    QTest::newRow("64 units whole") << whole << "2" << "'" + whole + "' is not a valid floating point value.";
+    QTest::newRow("64 units whole") << whole << "2"
+                                    << "'" + whole + "' is not a valid floating point value.";
     const QString longText = QLatin1Char('x') + QString(999'998, QLatin1Char('7')) + QLatin1Char('y');
     const QString shown = QLatin1Char('x') + QString(29, QLatin1Char('7')) + QChar(0x2026) +
                           QString(29, QLatin1Char('7')) + QLatin1Char('y');
     const QString justLonger = QString(64, QLatin1Char('7')) + QLatin1Char('x');
     QTest::newRow("65 units shortened") << justLonger << "2"
                                         << "'" + QString(30, QLatin1Char('7')) + QChar(0x2026) +
-                                               QString(29, QLatin1Char('7')) + "x' is not a valid floating point value.";
-    QTest::newRow("10^6 units shortened") << longText << "2" << "'" + shown + "' is not a valid floating point value.";
-    QTest::newRow("second field shortened") << "1" << longText << "'" + shown + "' is not a valid floating point value.";
+                                                   QString(29, QLatin1Char('7')) +
+                                                   "x' is not a valid floating point value.";
+    QTest::newRow("10^6 units shortened") << longText << "2"
+                                          << "'" + shown + "' is not a valid floating point value.";
+    QTest::newRow("second field shortened")
+            << "1" << longText << "'" + shown + "' is not a valid floating point value.";
     // A right-to-left mark first would turn the whole sentence around without the isolate.
     QTest::newRow("right-to-left mark") << QString::fromUtf16(u"\u200F5") << "1"
-                                        << QString::fromUtf16(u"'\u2068\u200F5\u2069' is not a valid floating point value.");
+                                        << QString::fromUtf16(
+                                                   u"'\u2068\u200F5\u2069' is not a valid floating point value.");
     QTest::newRow("Hebrew") << QString::fromUtf16(u"\u05D0\u05D1") << "1"
                             << QString::fromUtf16(u"'\u2068\u05D0\u05D1\u2069' is not a valid floating point value.");
 }
@@ -900,20 +954,20 @@ void Form4Test::appendKeepsViewAndCaret() {
     memo()->setFocus();
     QTextCursor cursor = memo()->textCursor();
     switch (Caret(caret)) {
-    case Caret::Start:
-        cursor.movePosition(QTextCursor::Start);
-        break;
-    case Caret::InsideSelection:
-        cursor.setPosition(30);
-        cursor.setPosition(60, QTextCursor::KeepAnchor);
-        break;
-    case Caret::EndOfLog:
-        cursor.movePosition(QTextCursor::End);
-        break;
-    case Caret::SelectionToEnd:
-        cursor.setPosition(100);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        break;
+        case Caret::Start:
+            cursor.movePosition(QTextCursor::Start);
+            break;
+        case Caret::InsideSelection:
+            cursor.setPosition(30);
+            cursor.setPosition(60, QTextCursor::KeepAnchor);
+            break;
+        case Caret::EndOfLog:
+            cursor.movePosition(QTextCursor::End);
+            break;
+        case Caret::SelectionToEnd:
+            cursor.setPosition(100);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            break;
     }
     memo()->setTextCursor(cursor);
     QScrollBar* vertical = memo()->verticalScrollBar();

@@ -10,7 +10,9 @@
 
 namespace {
 
-QImage picture(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage picture(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 void prepare(QPlainTextEdit& edit, const QString& text) {
     edit.setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -20,9 +20,9 @@ namespace {
 // Return, A, C, V, X, Z.
 void play(QWidget* widget, const QString& script) {
     static const QHash<QString, Qt::Key> keys = {
-        {"Left", Qt::Key_Left}, {"Right", Qt::Key_Right}, {"Home", Qt::Key_Home},   {"End", Qt::Key_End},
-        {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete}, {"Return", Qt::Key_Return}, {"A", Qt::Key_A},
-        {"C", Qt::Key_C},       {"V", Qt::Key_V},         {"X", Qt::Key_X},         {"Z", Qt::Key_Z},
+            {"Left", Qt::Key_Left},    {"Right", Qt::Key_Right}, {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
+            {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete},  {"Return", Qt::Key_Return}, {"A", Qt::Key_A},
+            {"C", Qt::Key_C},          {"V", Qt::Key_V},         {"X", Qt::Key_X},           {"Z", Qt::Key_Z},
     };
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (token.startsWith(QLatin1Char('\''))) {
@@ -42,7 +42,9 @@ void play(QWidget* widget, const QString& script) {
     }
 }
 
-QImage picture(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage picture(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 QString digits(qsizetype count) {
     QString text(count, QLatin1Char('0'));
@@ -87,7 +89,9 @@ void OperandEditTest::init() {
     QGuiApplication::clipboard()->clear();
 }
 
-void OperandEditTest::cleanup() { field_.reset(); }
+void OperandEditTest::cleanup() {
+    field_.reset();
+}
 
 void OperandEditTest::editingKeys_data() {
     QTest::addColumn<QString>("initial");  // the caret at its end
@@ -97,28 +101,71 @@ void OperandEditTest::editingKeys_data() {
     QTest::addColumn<QString>("selected");
 
     const QString pair = QString::fromUtf16(u"\U0001F600");
-    QTest::newRow("typing") << "" << "'12.5'" << "12.5" << 4 << "";
-    QTest::newRow("Home, then typing") << "abc" << "Home 'x'" << "xabc" << 1 << "";
-    QTest::newRow("Left, Backspace") << "abc" << "Left BS" << "ac" << 1 << "";
-    QTest::newRow("Delete at the start") << "abc" << "Home Del" << "bc" << 0 << "";
-    QTest::newRow("Shift+Left selects") << "abc" << "S+Left S+Left" << "abc" << 1 << "bc";
-    QTest::newRow("typing replaces the selection") << "abc" << "S+Home 'z'" << "z" << 1 << "";
-    QTest::newRow("Right ends a selection at its end") << "abcd" << "Home S+Right S+Right Right" << "abcd" << 2 << "";
-    QTest::newRow("Left ends a selection at its start") << "abcd" << "S+Left S+Left Left" << "abcd" << 2 << "";
-    QTest::newRow("Ctrl+Left to the word's start") << "12 345" << "C+Left" << "12 345" << 3 << "";
-    QTest::newRow("Ctrl+Left twice") << "12 345" << "C+Left C+Left" << "12 345" << 0 << "";
-    QTest::newRow("Ctrl+Right to the next word") << "12 345" << "Home C+Right" << "12 345" << 3 << "";
-    QTest::newRow("Ctrl+Shift+Left selects a word") << "12 345" << "CS+Left" << "12 345" << 3 << "345";
-    QTest::newRow("Ctrl+Backspace deletes a word") << "12 345" << "C+BS" << "12 " << 3 << "";
-    QTest::newRow("Ctrl+A, Delete") << "12 345" << "C+A Del" << "" << 0 << "";
-    QTest::newRow("typing undoes at once") << "" << "'123' C+Z" << "" << 0 << "";
-    QTest::newRow("undo, redo") << "" << "'123' C+Z CS+Z" << "123" << 3 << "";
-    QTest::newRow("undo brings a deletion back") << "abc" << "C+A BS C+Z" << "abc" << 3 << "abc";
-    QTest::newRow("a surrogate pair is one step") << "a" + pair + "b" << "Left Left" << "a" + pair + "b" << 1 << "";
-    QTest::newRow("Backspace takes a whole pair") << "a" + pair << "BS" << "a" << 1 << "";
-    QTest::newRow("cut and paste") << "abc" << "S+Left C+X Home C+V" << "cab" << 1 << "";
-    QTest::newRow("copy and paste") << "ab" << "C+A C+C End C+V" << "abab" << 4 << "";
-    QTest::newRow("Enter does nothing") << "12" << "Return" << "12" << 2 << "";
+    QTest::newRow("typing") << ""
+                            << "'12.5'"
+                            << "12.5" << 4 << "";
+    QTest::newRow("Home, then typing") << "abc"
+                                       << "Home 'x'"
+                                       << "xabc" << 1 << "";
+    QTest::newRow("Left, Backspace") << "abc"
+                                     << "Left BS"
+                                     << "ac" << 1 << "";
+    QTest::newRow("Delete at the start") << "abc"
+                                         << "Home Del"
+                                         << "bc" << 0 << "";
+    QTest::newRow("Shift+Left selects") << "abc"
+                                        << "S+Left S+Left"
+                                        << "abc" << 1 << "bc";
+    QTest::newRow("typing replaces the selection") << "abc"
+                                                   << "S+Home 'z'"
+                                                   << "z" << 1 << "";
+    QTest::newRow("Right ends a selection at its end") << "abcd"
+                                                       << "Home S+Right S+Right Right"
+                                                       << "abcd" << 2 << "";
+    QTest::newRow("Left ends a selection at its start") << "abcd"
+                                                        << "S+Left S+Left Left"
+                                                        << "abcd" << 2 << "";
+    QTest::newRow("Ctrl+Left to the word's start") << "12 345"
+                                                   << "C+Left"
+                                                   << "12 345" << 3 << "";
+    QTest::newRow("Ctrl+Left twice") << "12 345"
+                                     << "C+Left C+Left"
+                                     << "12 345" << 0 << "";
+    QTest::newRow("Ctrl+Right to the next word") << "12 345"
+                                                 << "Home C+Right"
+                                                 << "12 345" << 3 << "";
+    QTest::newRow("Ctrl+Shift+Left selects a word") << "12 345"
+                                                    << "CS+Left"
+                                                    << "12 345" << 3 << "345";
+    QTest::newRow("Ctrl+Backspace deletes a word") << "12 345"
+                                                   << "C+BS"
+                                                   << "12 " << 3 << "";
+    QTest::newRow("Ctrl+A, Delete") << "12 345"
+                                    << "C+A Del"
+                                    << "" << 0 << "";
+    QTest::newRow("typing undoes at once") << ""
+                                           << "'123' C+Z"
+                                           << "" << 0 << "";
+    QTest::newRow("undo, redo") << ""
+                                << "'123' C+Z CS+Z"
+                                << "123" << 3 << "";
+    QTest::newRow("undo brings a deletion back") << "abc"
+                                                 << "C+A BS C+Z"
+                                                 << "abc" << 3 << "abc";
+    QTest::newRow("a surrogate pair is one step") << "a" + pair + "b"
+                                                  << "Left Left"
+                                                  << "a" + pair + "b" << 1 << "";
+    QTest::newRow("Backspace takes a whole pair") << "a" + pair << "BS"
+                                                  << "a" << 1 << "";
+    QTest::newRow("cut and paste") << "abc"
+                                   << "S+Left C+X Home C+V"
+                                   << "cab" << 1 << "";
+    QTest::newRow("copy and paste") << "ab"
+                                    << "C+A C+C End C+V"
+                                    << "abab" << 4 << "";
+    QTest::newRow("Enter does nothing") << "12"
+                                        << "Return"
+                                        << "12" << 2 << "";
 }
 
 void OperandEditTest::editingKeys() {
@@ -167,7 +214,8 @@ void OperandEditTest::drawsOnlyWhatShows_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("10^6 digits") << digits(1'000'000) + QStringLiteral("12345");
     QTest::newRow("10^6 letters") << QString(1'000'000, QLatin1Char('w')) + QStringLiteral("xyz");
-    QTest::newRow("pairs and marks") << QString::fromUtf16(u"\U0001F600e\u0301").repeated(300'000) + QStringLiteral("z");
+    QTest::newRow("pairs and marks") << QString::fromUtf16(u"\U0001F600e\u0301").repeated(300'000) +
+                                                QStringLiteral("z");
 }
 
 void OperandEditTest::drawsOnlyWhatShows() {

@@ -123,18 +123,30 @@ void PlatformTest::errorBoxText_data() {
 
     QTest::newRow("letter") << "'abc' is not a valid floating point value"
                             << "'abc' is not a valid floating point value.";
-    QTest::newRow("digit") << "x9" << "x9.";
-    QTest::newRow("slash, just above the full stop") << "x/" << "x/.";
-    QTest::newRow("colon") << "x:" << "x:.";
-    QTest::newRow("cyrillic") << "ошибка" << "ошибка.";
-    QTest::newRow("full stop") << "x." << "x.";
-    QTest::newRow("blank") << "x " << "x ";
-    QTest::newRow("exclamation mark") << "x!" << "x!";
-    QTest::newRow("apostrophe") << "'x'" << "'x'";
-    QTest::newRow("parenthesis") << "(x)" << "(x)";
-    QTest::newRow("comma") << "x," << "x,";
-    QTest::newRow("hyphen, just below the full stop") << "x-" << "x-";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("digit") << "x9"
+                           << "x9.";
+    QTest::newRow("slash, just above the full stop") << "x/"
+                                                     << "x/.";
+    QTest::newRow("colon") << "x:"
+                           << "x:.";
+    QTest::newRow("cyrillic") << "ошибка"
+                              << "ошибка.";
+    QTest::newRow("full stop") << "x."
+                               << "x.";
+    QTest::newRow("blank") << "x "
+                           << "x ";
+    QTest::newRow("exclamation mark") << "x!"
+                                      << "x!";
+    QTest::newRow("apostrophe") << "'x'"
+                                << "'x'";
+    QTest::newRow("parenthesis") << "(x)"
+                                 << "(x)";
+    QTest::newRow("comma") << "x,"
+                           << "x,";
+    QTest::newRow("hyphen, just below the full stop") << "x-"
+                                                      << "x-";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void PlatformTest::errorBoxText() {

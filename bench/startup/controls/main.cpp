@@ -21,11 +21,11 @@ int main(int argc, char* argv[]) {
         const char* text;
         int x, y, width, height;
     };
-    for (const Place& button : {Place{"+", 8, 224, 60, 40}, Place{"-", 80, 224, 60, 40}, Place{"*", 8, 280, 60, 40},
-                                Place{"/", 80, 280, 60, 40}, Place{"%", 160, 224, 60, 40},
-                                Place{"Yandex", 152, 288, 80, 22}}) {
+    for (const Place& button :
+         {Place{"+", 8, 224, 60, 40}, Place{"-", 80, 224, 60, 40}, Place{"*", 8, 280, 60, 40},
+          Place{"/", 80, 280, 60, 40}, Place{"%", 160, 224, 60, 40}, Place{"Yandex", 152, 288, 80, 22}}) {
         (new QPushButton(QString::fromUtf8(button.text), &window))
-            ->setGeometry(button.x, button.y, button.width, button.height);
+                ->setGeometry(button.x, button.y, button.width, button.height);
     }
     (new QLabel(QStringLiteral("Первое окно"), &window))->setGeometry(8, 184, 120, 30);
     (new QLabel(QStringLiteral("Второе окно"), &window))->setGeometry(136, 184, 120, 30);

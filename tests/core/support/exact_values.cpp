@@ -14,8 +14,8 @@ constexpr int DoubleExponentBias = 1023;
 constexpr unsigned ExtendedPrecision = 64;
 constexpr int ExtendedMinExponent = -16445;
 
-BigInteger quotientAt(const BigInteger& numerator, const BigInteger& denominator, int exponent,
-                      BigInteger& remainder, BigInteger& divisor) {
+BigInteger quotientAt(const BigInteger& numerator, const BigInteger& denominator, int exponent, BigInteger& remainder,
+                      BigInteger& divisor) {
     BigInteger dividend = numerator;
     divisor = denominator;
     if (exponent < 0) {
@@ -136,7 +136,11 @@ std::string exactDecimal(const BigInteger& significand, int exponent) {
     return (significand * BigInteger::powerOf(5, n)).toDecimal() + "E-" + std::to_string(n);
 }
 
-double doubleFromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
-std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+double doubleFromBits(std::uint64_t bits) {
+    return std::bit_cast<double>(bits);
+}
+std::uint64_t bitsOf(double value) {
+    return std::bit_cast<std::uint64_t>(value);
+}
 
 }  // namespace vellaro::test

@@ -24,11 +24,15 @@ inline std::string hexBits(std::uint64_t bits) {
     return buffer;
 }
 
-inline std::string hexDouble(double d) { return hexBits(std::bit_cast<std::uint64_t>(d)); }
+inline std::string hexDouble(double d) {
+    return hexBits(std::bit_cast<std::uint64_t>(d));
+}
 
 }  // namespace vellaro::test
 
 namespace vellaro {
 // So that GoogleTest prints extended values as their bits.
-inline void PrintTo(const Extended& x, std::ostream* os) { *os << test::hex(x); }
+inline void PrintTo(const Extended& x, std::ostream* os) {
+    *os << test::hex(x);
+}
 }  // namespace vellaro

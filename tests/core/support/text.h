@@ -8,7 +8,9 @@
 namespace vellaro::test {
 
 // ASCII text as UTF-16, one code unit per character.
-inline std::u16string u16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+inline std::u16string u16(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 // UTF-16 text for failure messages: ASCII as is, everything else as \uXXXX.
 inline std::string printable(std::u16string_view text) {
