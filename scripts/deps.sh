@@ -32,6 +32,8 @@ ci=(
     pkg-config
     # fuzzing and sanitizers
     clang libclang-rt-14-dev
+    # the format check of the C++ sources
+    clang-format
     # cross-checks: AArch64 under qemu, Windows under wine; GoogleTest's sources for them
     g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 googletest
     # start-up benchmark
