@@ -8,25 +8,12 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-title='Велларо'
-scratch=$(mktemp -d)
-readonly edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244)
-readonly step_timeout=20
 readonly box_bound=3       # seconds; the box used to take 4 to 7 s at this length, then 4 s to paint
 readonly idle_bound=10     # per cent of one core over idle_seconds; it used to be 30
 readonly idle_seconds=5
 
-source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
-trap 'x_session_stop; rm -rf "$scratch"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
-fail() {
-    echo "e2e_long_paste: FAILED: $*" >&2
-    [[ -s $scratch/vellaro.log ]] && { echo "--- program output" >&2; tail -n 40 "$scratch/vellaro.log" >&2; }
-    exit 1
-}
-log() { printf 'e2e_long_paste: %s\n' "$*"; }
-click_at() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1; }
-error_box() { xdotool search --onlyvisible --name '^Error$' | head -n 1; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # fill <spot x> <spot y> <text file>: replaces a field's text by pasting the file.
@@ -36,15 +23,11 @@ fill() {
     xdotool key --clearmodifiers ctrl+a ctrl+v
 }
 
-for tool in Xvfb openbox xdotool xclip; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
+need_tools Xvfb openbox xdotool xclip
 x_session_start "$scratch" openbox || fail "no X session"
 x_session_launch "$scratch/vellaro.log" "$program"
 pid=$x_session_program_pid
-window=$(timeout "$step_timeout" xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
-    fail "no window titled '$title'"
-timeout "$step_timeout" xdotool windowactivate --sync "$window" || fail "the window cannot be activated"
+program_window_find || fail "no window to paste into"
 
 # x, 999,998 sevens, y: 10^6 characters; the box keeps 30 at each end.
 { printf x; head -c 999998 /dev/zero | tr '\0' 7; printf y; } >"$scratch/long"
@@ -89,9 +72,6 @@ for field in Edit1 Edit2; do
     awk -v i="$idle" -v b="$idle_bound" 'BEGIN { exit !(i <= b) }' || fail "$field: ${idle}% CPU while idle, over ${idle_bound}%"
 done
 
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-status=0
-wait "$pid" || status=$?
-x_session_program_pid=
-((status == 0)) || fail "exit code $status, expected 0"
+xdotool windowactivate --sync "$program_window" key --clearmodifiers alt+F4
+expect_exit_0 "$pid" "Alt+F4"
 log "passed"

@@ -8,10 +8,7 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-fail() { echo "e2e_no_display: FAILED: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
 # run_without <description> <environment assignments>...
 run_without() {
@@ -24,10 +21,10 @@ run_without() {
     (($(wc -l <"$scratch/err") == 1)) || fail "$what: expected one line on stderr, got: $(cat "$scratch/err")"
     grep -Eq '^vellaro: cannot open a display: .*DISPLAY.*WAYLAND_DISPLAY' "$scratch/err" ||
         fail "$what: unexpected message: $(cat "$scratch/err")"
-    echo "e2e_no_display: $what: $(cat "$scratch/err")"
+    log "$what: $(cat "$scratch/err")"
 }
 
 run_without "no display variables"
 run_without "no server at DISPLAY" DISPLAY=:32767
 run_without "Wayland asked for, no compositor" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=vellaro-none
-echo "e2e_no_display: passed"
+log "passed"

@@ -7,32 +7,14 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-title='Велларо'
-scratch=$(mktemp -d)
-readonly edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244)
-readonly step_timeout=20
-
-source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
-trap 'x_session_stop; rm -rf "$scratch"' EXIT
-
-fail() {
-    echo "e2e_signals: FAILED: $*" >&2
-    [[ -s $scratch/vellaro.log ]] && { echo "--- program output" >&2; tail -n 40 "$scratch/vellaro.log" >&2; }
-    exit 1
-}
-log() { printf 'e2e_signals: %s\n' "$*"; }
-alive() { kill -0 "$1" 2>/dev/null; }
-click_at() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1; }
-error_box() { xdotool search --onlyvisible --name '^Error$'; }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
 # run_once <signal> <with box: yes|no>
 run_once() {
-    local signal=$1 box=$2 status=0 tries
+    local signal=$1 box=$2
     x_session_launch "$scratch/vellaro.log" "$program"
     local pid=$x_session_program_pid
-    window=$(timeout "$step_timeout" xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
-        fail "no window titled '$title'"
-    timeout "$step_timeout" xdotool windowactivate --sync "$window" || fail "the window cannot be activated"
+    program_window_find || fail "SIG$signal, box $box: no window"
     if [[ $box == yes ]]; then
         click_at "${edit1_spot[@]}"
         xdotool type --delay 20 'abc'
@@ -42,20 +24,11 @@ run_once() {
         x_session_poll "$step_timeout" error_box || fail "no error box came up"
     fi
     kill -s "$signal" "$pid"
-    for ((tries = step_timeout * 10; tries > 0; tries--)); do
-        alive "$pid" || break
-        sleep 0.1
-    done
-    alive "$pid" && fail "still running ${step_timeout}s after SIG$signal (box: $box)"
-    wait "$pid" || status=$?
-    x_session_program_pid=
-    ((status == 0)) || fail "SIG$signal with box $box: exit code $status, expected 0"
+    expect_exit_0 "$pid" "SIG$signal, box $box"
     log "SIG$signal, box $box: exit code 0"
 }
 
-for tool in Xvfb openbox xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
+need_tools Xvfb openbox xdotool
 x_session_start "$scratch" openbox || fail "no X session"
 for signal in TERM HUP INT; do
     for box in no yes; do

@@ -11,39 +11,9 @@
 set -euo pipefail
 
 program=$(realpath "$1")
-title='Велларо'
-workdir=$PWD
-scratch=$(mktemp -d)
-
-# Where the spots to click lie in the client area, in logical pixels (the window opens at 100 %).
-readonly memo1_spot=(125 60) edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244)
-readonly step_timeout=20
-
-source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
-
-log() { printf 'e2e: %s\n' "$*"; }
-
-trap 'x_session_stop; rm -rf "$scratch"' EXIT
-
-fail() {
-    echo "e2e: FAILED: $*" >&2
-    if [[ -n ${DISPLAY:-} ]]; then
-        import -window root "$workdir/e2e_xvfb-failure.png" 2>/dev/null &&
-            echo "e2e: screenshot of the screen: $workdir/e2e_xvfb-failure.png" >&2
-        echo "--- windows on $DISPLAY" >&2
-        xwininfo -root -tree 2>&1 | grep '"' | head -40 >&2 || true
-    fi
-    local f
-    for f in xvfb openbox vellaro; do
-        [[ -s $scratch/$f.log ]] && { echo "--- $f output" >&2; tail -n 40 "$scratch/$f.log" >&2; }
-    done
-    exit 1
-}
-
-alive() { kill -0 "$1" 2>/dev/null; }
-
-# click_at <x> <y>: one left click at a point of the program's client area.
-click_at() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+e2e_logs=(xvfb openbox vellaro)
+e2e_failure_shot=$workdir/e2e_xvfb-failure.png
 
 # read_log: the whole text of the log, selected and copied with the keyboard, from the CLIPBOARD.
 read_log() {
@@ -53,9 +23,7 @@ read_log() {
 }
 
 [[ -x $program ]] || fail "no program at $program"
-for tool in Xvfb openbox xdotool xclip xprop xwininfo import; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
+need_tools Xvfb openbox xdotool xclip xprop xwininfo import
 
 log "starting Xvfb and openbox"
 x_session_start "$scratch" openbox || fail "no X session"
@@ -65,15 +33,12 @@ log "starting $program"
 x_session_launch "$scratch/vellaro.log" "$program"
 program_pid=$x_session_program_pid
 
-window=$(timeout "$step_timeout" xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
-    fail "no visible window titled '$title' within ${step_timeout}s"
-[[ $(xdotool getwindowpid "$window") == "$program_pid" ]] || fail "window $window does not belong to the program"
-timeout "$step_timeout" xdotool windowactivate --sync "$window" || fail "the window cannot be activated"
-geometry=$(xdotool getwindowgeometry "$window")
-log "window $window: ${geometry//$'\n'/; }"
+program_window_find || fail "no window to drive"
+geometry=$(xdotool getwindowgeometry "$program_window")
+log "window $program_window: ${geometry//$'\n'/; }"
 grep -q 'Geometry: 250x336' <<<"$geometry" || fail "client area is not 250x336"
 # The window icon comes from the program's resources; without them openbox would show its own.
-icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+icons=$(xprop -id "$program_window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
 log "window icons: $icons"
 for size in 16 32 48; do
     grep -q "Icon ($size x $size)" <<<"$icons" || fail "the window has no ${size}x${size} icon"
@@ -99,15 +64,7 @@ done
 log "the log reads '$text'"
 
 log "closing the window with Alt+F4"
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-for ((tries = step_timeout * 10; tries > 0; tries--)); do
-    alive "$program_pid" || break
-    sleep 0.1
-done
-alive "$program_pid" && fail "the program is still running ${step_timeout}s after Alt+F4"
-status=0
-wait "$program_pid" || status=$?
-x_session_program_pid=
-((status == 0)) || fail "exit code $status, expected 0"
+xdotool windowactivate --sync "$program_window" key --clearmodifiers alt+F4
+expect_exit_0 "$program_pid" "Alt+F4"
 
 log "passed: 2+3=5 logged, exit code 0"

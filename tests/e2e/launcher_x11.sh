@@ -12,27 +12,21 @@ packaging=$(realpath "$2")
 here=$(dirname "${BASH_SOURCE[0]}")
 look=${3:-$here/look.py}
 desktop=$packaging/org.vellaro.Vellaro.desktop
-scratch=$(mktemp -d)
 
-source "$here/x_session.sh"
-source "$here/program_window.sh"
-trap 'x_session_stop; rm -rf "$scratch"' EXIT
-
-fail() { echo "launcher_x11: FAILED: $*" >&2; exit 1; }
+source "$here/e2e_common.sh"
 
 # key <name>: the value of a key of the desktop entry's main group.
 key() { awk -F= -v k="$1" '/^\[/ { main = ($0 == "[Desktop Entry]") } main && $1 == k { print substr($0, length(k) + 2); exit }' "$desktop"; }
 
 x_session_start "$scratch" openbox || fail "no X session"
-program_window_start "$scratch/vellaro.log" || fail "no window: $(tail -n 20 "$scratch/vellaro.log")"
+program_window_start "$scratch/vellaro.log" || fail "no window"
 
 wm_class=$(xprop -id "$program_window" WM_CLASS)
 instance=$(sed -n 's/.*= "\([^"]*\)", "\([^"]*\)"$/\1/p' <<<"$wm_class")
 class=$(sed -n 's/.*= "\([^"]*\)", "\([^"]*\)"$/\2/p' <<<"$wm_class")
-echo "launcher_x11: WM_CLASS instance '$instance', class '$class'"
-echo "launcher_x11: desktop entry StartupWMClass '$(key StartupWMClass)', Exec '$(key Exec)', Icon '$(key Icon)'"
+log "WM_CLASS instance '$instance', class '$class'"
+log "desktop entry StartupWMClass '$(key StartupWMClass)', Exec '$(key Exec)', Icon '$(key Icon)'"
 
-failed=()
 [[ -n $class ]] || failed+=("the window has no WM_CLASS")
 [[ $(key StartupWMClass) == "$class" ]] || failed+=("StartupWMClass '$(key StartupWMClass)' is not the window's class '$class'")
 [[ $(key Exec) == "$instance" ]] || failed+=("Exec '$(key Exec)' does not start the program named '$instance'")
@@ -44,8 +38,5 @@ xprop -id "$program_window" -notype 32c _NET_WM_ICON >"$scratch/icon.txt"
 
 program_window_close || failed+=("the program did not end with exit code 0")
 
-if ((${#failed[@]})); then
-    printf 'launcher_x11: FAILED: %s\n' "${failed[@]}" >&2
-    exit 1
-fi
-echo "launcher_x11: passed"
+fail_if_any
+log "passed"

@@ -1,24 +1,33 @@
-# The program's window in a session of x_session.sh, for the desktop matrices. Source this file
+# The program's window in a session of x_session.sh, for the desktop tests. Source this file
 # after x_session.sh.
 #
 #   program_window_start <log> <env assignment>...  starts the program with those variables
-#                                                   set; sets program_window to its window id
+#                                                   set, finds its window and waits until it is
+#                                                   painted
+#   program_window_find                             finds the window of the program that
+#                                                   x_session_launch started and activates it;
+#                                                   sets program_window. If it cannot, says why
+#                                                   on stderr and returns 1
+#   program_window_drop                             ends a program whose window did not come up
 #   program_window_shot <png>                       a screenshot of the client area alone
 #   program_window_close                            Alt+F4; fails unless the program ends with 0
+#   click_at <x> <y>                                one left click at a point of the client area
+#   error_box                                       the id of the visible error box, if one is up
 #
 # Needs $program, the path of the executable.
 
 program_window=
 program_window_title='Велларо'
 
+# Where the controls lie in the client area, in logical pixels (the window opens at 100 %):
+# the log, the two fields and +.
+readonly memo1_spot=(125 60) edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244)
+
 program_window_start() {
     local log=$1
     shift
     x_session_launch "$log" env "$@" "$program"
-    program_window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$program_window_title\$" | head -n 1)
-    [[ -n $program_window ]] || return 1
-    [[ $(xdotool getwindowpid "$program_window") == "$x_session_program_pid" ]] || return 1
-    timeout 20 xdotool windowactivate --sync "$program_window" >/dev/null 2>&1 || return 1
+    program_window_find || return 1
     # Mapped is not yet painted: wait until the bottom-right corner, always fill, shows it.
     local tries corner
     for ((tries = 100; tries > 0; tries--)); do
@@ -27,6 +36,27 @@ program_window_start() {
         sleep 0.1
     done
     return 1
+}
+
+program_window_find() {
+    program_window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$program_window_title\$" | head -n 1) || true
+    if [[ -z $program_window ]]; then
+        echo "no visible window titled '$program_window_title' within 20s" >&2
+        return 1
+    fi
+    if [[ $(xdotool getwindowpid "$program_window") != "$x_session_program_pid" ]]; then
+        echo "window $program_window does not belong to the program" >&2
+        return 1
+    fi
+    if ! timeout 20 xdotool windowactivate --sync "$program_window" >/dev/null 2>&1; then
+        echo "window $program_window cannot be activated" >&2
+        return 1
+    fi
+}
+
+program_window_drop() {
+    kill "$x_session_program_pid" 2>/dev/null || true
+    x_session_program_pid=
 }
 
 program_window_shot() { import -window "$program_window" "$1"; }
@@ -46,3 +76,7 @@ program_window_close() {
     x_session_program_pid=
     return "$status"
 }
+
+click_at() { xdotool mousemove --sync --window "$program_window" "$1" "$2" click 1; }
+
+error_box() { xdotool search --onlyvisible --name '^Error$' | head -n 1; }

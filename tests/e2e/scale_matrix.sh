@@ -13,30 +13,20 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(dirname "${BASH_SOURCE[0]}")
 look=${2:-$here/look.py}
-workdir=$PWD
-scratch=$(mktemp -d)
-
-source "$here/x_session.sh"
-source "$here/program_window.sh"
-trap 'x_session_stop; rm -rf "$scratch"' EXIT
+source "$here/e2e_common.sh"
 
 factors=(1 1.25 1.5 1.75 2 2.5)
 ways=(QT_SCALE_FACTOR Xft.dpi)
 
-fail() { echo "scale_matrix: FAILED: $*" >&2; exit 1; }
-
-for tool in Xvfb openbox xdotool xwininfo xrdb import convert /usr/bin/python3; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
+need_tools Xvfb openbox xdotool xwininfo xrdb import convert /usr/bin/python3
 
 # Room for the largest window and its frame.
 X_SESSION_SCREEN=1600x1200x24 x_session_start "$scratch" openbox || fail "no X session"
-echo "scale_matrix: display $DISPLAY"
+log "display $DISPLAY"
 
 # ceil <factor> <logical>: the logical length times the factor, rounded up.
 ceil() { awk -v s="$1" -v v="$2" 'BEGIN { p = s * v; c = int(p); if (c < p) c++; print c }'; }
 
-failed=()
 printf '%-16s %-6s %-10s %-10s\n' way factor expected reported
 for way in "${ways[@]}"; do
     for factor in "${factors[@]}"; do
@@ -52,8 +42,7 @@ for way in "${ways[@]}"; do
         if ! program_window_start "$scratch/$name.log" "${environment[@]}"; then
             tail -n 20 "$scratch/$name.log" >&2
             failed+=("$name: no window")
-            kill "$x_session_program_pid" 2>/dev/null || true
-            x_session_program_pid=
+            program_window_drop
             continue
         fi
         info=$(xwininfo -id "$program_window")
@@ -78,8 +67,5 @@ for way in "${ways[@]}"; do
     done
 done
 
-if ((${#failed[@]})); then
-    printf 'scale_matrix: FAILED: %s\n' "${failed[@]}" >&2
-    exit 1
-fi
-echo "scale_matrix: passed, ${#factors[@]} factors, ${#ways[@]} ways"
+fail_if_any
+log "passed, ${#factors[@]} factors, ${#ways[@]} ways"

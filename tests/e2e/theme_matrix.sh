@@ -13,12 +13,7 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(dirname "${BASH_SOURCE[0]}")
 look=${2:-$here/look.py}
-workdir=$PWD
-scratch=$(mktemp -d)
-
-source "$here/x_session.sh"
-source "$here/program_window.sh"
-trap 'x_session_stop; rm -rf "$scratch"' EXIT
+source "$here/e2e_common.sh"
 
 # A dark colour scheme as KDE's own settings carry it; Qt's built-in KDE theme reads it.
 kde_config=$scratch/kde-config
@@ -56,40 +51,34 @@ rows=(
     "kde-dark-windows-style|kde|XDG_CURRENT_DESKTOP=KDE KDE_SESSION_VERSION=5 XDG_CONFIG_HOME=@kde QT_STYLE_OVERRIDE=windows"
 )
 
-fail() { echo "theme_matrix: FAILED: $*" >&2; exit 1; }
-
-for tool in Xvfb openbox xdotool import convert /usr/bin/python3; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
+need_tools Xvfb openbox xdotool import convert /usr/bin/python3
 [[ -n $gtk3_plugin ]] || fail "Qt's GTK platform theme is not installed (qt6-gtk-platformtheme)"
 
 x_session_start "$scratch" openbox || fail "no X session"
-echo "theme_matrix: display $DISPLAY"
+log "display $DISPLAY"
 
-failed=()
 for row in "${rows[@]}"; do
     IFS='|' read -r name theme settings <<<"$row"
     read -r -a environment <<<"$settings"
     environment=("${environment[@]/@kde/$kde_config}")
-    log=$scratch/$name.log
+    row_log=$scratch/$name.log
     echo "--- $name: ${environment[*]}"
 
-    if ! program_window_start "$log" QT_LOGGING_RULES=qt.qpa.theme=true "${environment[@]}"; then
-        tail -n 20 "$log" >&2
+    if ! program_window_start "$row_log" QT_LOGGING_RULES=qt.qpa.theme=true "${environment[@]}"; then
+        tail -n 20 "$row_log" >&2
         failed+=("$name: no window")
-        kill "$x_session_program_pid" 2>/dev/null || true
-        x_session_program_pid=
+        program_window_drop
         continue
     fi
     # A row proves nothing unless Qt really runs with the desktop's theme.
-    grep -q "Successfully created platform theme \"$theme\"" "$log" ||
+    grep -q "Successfully created platform theme \"$theme\"" "$row_log" ||
         failed+=("$name: Qt did not create the platform theme '$theme'")
 
     program_window_shot "$workdir/theme-$name.png"
     /usr/bin/python3 "$look" colours "$workdir/theme-$name.png" "$name" || failed+=("$name: colours")
 
     # Held down on +, released off the button: pressed state, and no click.
-    xdotool mousemove --sync --window "$program_window" 38 244 mousedown 1
+    xdotool mousemove --sync --window "$program_window" "${button1_spot[@]}" mousedown 1
     pressed=0
     for _ in 1 2 3 4 5 6 7 8 9 10; do
         sleep 0.2
@@ -104,8 +93,5 @@ for row in "${rows[@]}"; do
     program_window_close || failed+=("$name: the program did not end with exit code 0")
 done
 
-if ((${#failed[@]})); then
-    printf 'theme_matrix: FAILED: %s\n' "${failed[@]}" >&2
-    exit 1
-fi
-echo "theme_matrix: passed, ${#rows[@]} themes"
+fail_if_any
+log "passed, ${#rows[@]} themes"

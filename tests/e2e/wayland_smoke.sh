@@ -12,11 +12,13 @@ program=$(realpath "$1")
 desktop_entry=$(basename "$2" .desktop)
 here=$(dirname "${BASH_SOURCE[0]}")
 driver=${3:-$here/atspi_press.py}
-scratch=$(mktemp -d)
 pids=()
 
-# For x_session_poll only: this test runs no X server.
-source "$here/x_session.sh"
+# The shared helpers; this test runs no X server, and cleanup ends what it starts itself.
+source "$here/e2e_common.sh"
+e2e_logs=(weston dbus vellaro)
+# Without the protocol trace of WAYLAND_DEBUG, which would drown the rest.
+e2e_show_log() { grep -v '^\[' "$1" | tail -n 30; }
 
 cleanup() {
     local i
@@ -28,18 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "wayland_smoke: FAILED: $*" >&2
-    local f
-    for f in weston dbus vellaro; do
-        [[ -s $scratch/$f.log ]] && { echo "--- $f output" >&2; grep -v '^\[' "$scratch/$f.log" | tail -n 30 >&2; }
-    done
-    exit 1
-}
-
-for tool in weston dbus-daemon /usr/bin/python3; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
+need_tools weston dbus-daemon /usr/bin/python3
 [[ -n $(find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null) ]] ||
     fail "Qt's Wayland platform plugin is not installed (qt6-wayland)"
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is not installed (python3-pyatspi)"
@@ -53,7 +44,7 @@ socket=vellaro-$$
 weston --backend=headless-backend.so --socket="$socket" --idle-time=0 --no-config >"$scratch/weston.log" 2>&1 &
 pids+=($!)
 x_session_poll 15 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not come up"
-echo "wayland_smoke: weston on $socket"
+log "weston on $socket"
 
 # A session bus of our own; the accessibility bus and its registry start on demand from it.
 dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" >"$scratch/dbus.log" 2>&1 &
@@ -70,18 +61,15 @@ pids+=("$program_pid")
 x_session_poll 20 grep -q 'xdg_toplevel@[0-9]*\.set_app_id' "$scratch/vellaro.log" ||
     fail "the program made no xdg_toplevel on the Wayland display"
 app_id=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\([^"]*\)").*/\1/p' "$scratch/vellaro.log" | tail -n 1)
-echo "wayland_smoke: app id '$app_id'"
+log "app id '$app_id'"
 [[ $app_id == "$desktop_entry" ]] || fail "app id '$app_id' is not the desktop entry's name '$desktop_entry'"
 
 /usr/bin/python3 "$driver" || fail "the window does not work through AT-SPI"
 
-kill -0 "$program_pid" 2>/dev/null || fail "the program ended by itself"
+alive "$program_pid" || fail "the program ended by itself"
 
 # weston 10's headless backend has no input devices, and nothing outside the compositor can
 # ask a window to close, so the close comes the way a session's does.
 kill -TERM "$program_pid"
-x_session_poll 20 bash -c "! kill -0 $program_pid" || fail "the program is still running 20 s after SIGTERM"
-status=0
-wait "$program_pid" || status=$?
-((status == 0)) || fail "exit code $status after SIGTERM, expected 0"
-echo "wayland_smoke: passed: app id $app_id, eleven controls, 2+3=5 logged, exit code 0 after SIGTERM"
+expect_exit_0 "$program_pid" SIGTERM
+log "passed: app id $app_id, eleven controls, 2+3=5 logged, exit code 0 after SIGTERM"
