@@ -3,7 +3,9 @@
 
     look.py colours <png> <label>    the fill, the light faces of log, fields and buttons, and
                                      the caption colours; prints one row of samples
-    look.py pressed <png> <label>    Button1 held down: its caption is still blue
+    look.py pressed <png> <label> <unpressed png>
+                                     Button1 held down: its face darker than when it is up,
+                                     yet still light, and its caption still blue
     look.py edges <png> <scale>      the client area's size and two controls' rectangles,
                                      found by where the turquoise fill stops
     look.py icon <xprop> <png>...    the window's _NET_WM_ICON (xprop -notype 32c output)
@@ -126,7 +128,11 @@ def check_colours(img, label):
     return failures, row
 
 
-def check_pressed(img, label):
+def brightness(pixels):
+    return sum(map(sum, pixels)) / len(pixels)
+
+
+def check_pressed(img, label, unpressed):
     failures, row = [], {}
     pixels = list(img.region(OPERATION_CAPTIONS["+"]))
     row["'+' pressed"] = hexcolour(max(pixels, key=lambda p: max(p) - min(p)))
@@ -136,6 +142,9 @@ def check_pressed(img, label):
     row["Button1 pressed face"] = hexcolour(min(face, key=sum))
     if not all(light(p, 190) for p in face):
         failures.append("the pressed button's face is not light (%s)" % row["Button1 pressed face"])
+    # A face that stayed as it was shows no pressed state: the button is not held down.
+    if brightness(face) >= brightness(list(unpressed.region(BUTTON_FACES[0]))):
+        failures.append("the button's face looks the same as when it is up: it is not pressed")
     return failures, row
 
 
@@ -232,7 +241,7 @@ def main():
     if mode == "colours":
         failures, row = check_colours(img, arg)
     elif mode == "pressed":
-        failures, row = check_pressed(img, arg)
+        failures, row = check_pressed(img, arg, Image(sys.argv[4]))
     else:
         failures, row = check_edges(img, float(arg))
     print("  ".join("%s %s" % kv for kv in row.items()))

@@ -83,7 +83,8 @@ for row in "${rows[@]}"; do
     for _ in 1 2 3 4 5 6 7 8 9 10; do
         sleep 0.2
         program_window_shot "$workdir/theme-$name-pressed.png"
-        /usr/bin/python3 "$look" pressed "$workdir/theme-$name-pressed.png" "$name" 2>"$scratch/pressed.err" &&
+        /usr/bin/python3 "$look" pressed "$workdir/theme-$name-pressed.png" "$name" \
+            "$workdir/theme-$name.png" 2>"$scratch/pressed.err" &&
             { pressed=1; break; }
     done
     cat "$scratch/pressed.err" >&2
