@@ -87,6 +87,7 @@ namespace {
 
 constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// Made once and never closed: a signal may come at any moment until the process is gone.
 int signalPipe[2] = {-1, -1};
 
 extern "C" void noteSignal(int number) {
@@ -96,6 +97,10 @@ extern "C" void noteSignal(int number) {
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
 }
+
+// Caught rather than ignored: an ignored SIGPIPE would stay ignored in the programs started
+// from here (the browser), a caught one goes back to its default in them.
+extern "C" void dropSignal(int) {}
 
 bool setHandler(int number, void (*handler)(int)) {
     struct sigaction action = {};
@@ -107,31 +112,32 @@ bool setHandler(int number, void (*handler)(int)) {
 
 }  // namespace
 
-TerminationRequests::TerminationRequests(std::function<void()> onRequest, QObject* parent)
-    : QObject(parent), onRequest_(std::move(onRequest)) {
+void holdTerminationSignals() {
+    setHandler(SIGPIPE, dropSignal);
+    if (signalPipe[0] != -1) {
+        return;
+    }
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         signalPipe[0] = signalPipe[1] = -1;
         return;  // the signals keep their default effect
     }
-    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationRequests::drain);
     for (const int number : TerminationSignals) {
         setHandler(number, noteSignal);
     }
 }
 
-TerminationRequests::~TerminationRequests() {
-    if (!active()) {
+TerminationRequests::TerminationRequests(std::function<void()> onRequest, QObject* parent)
+    : QObject(parent), onRequest_(std::move(onRequest)) {
+    holdTerminationSignals();
+    if (signalPipe[0] == -1) {
         return;
     }
-    for (const int number : TerminationSignals) {
-        setHandler(number, SIG_DFL);
-    }
-    notifier_.reset();
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
+    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationRequests::drain);
 }
+
+// The handlers stay: a signal from now on lands in the pipe, which nobody reads any more.
+TerminationRequests::~TerminationRequests() = default;
 
 void TerminationRequests::drain() {
     char bytes[64];
