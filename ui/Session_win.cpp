@@ -35,20 +35,20 @@ std::atomic<bool> requestPending{false};
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
     switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        TerminationDelivery::post();
-        return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        TerminationDelivery::post();
-        // Windows ends the process as soon as this returns, with a status of its own. Waiting
-        // here lets main() close the window and end the process with 0 first.
-        ::Sleep(INFINITE);
-        return TRUE;
-    default:
-        return FALSE;
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            TerminationDelivery::post();
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            TerminationDelivery::post();
+            // Windows ends the process as soon as this returns, with a status of its own. Waiting
+            // here lets main() close the window and end the process with 0 first.
+            ::Sleep(INFINITE);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -74,6 +74,7 @@ private:
     void closeNow();
 
     TerminationRequests& requests_;
+    bool ended_ = false;
 };
 
 }  // namespace
@@ -85,20 +86,23 @@ void TerminationDelivery::post() {
     }
     TerminationRequests* requests = currentRequests;
     // Queued to the object: dropped if it is destroyed before the loop gets to it.
-    QMetaObject::invokeMethod(requests, [requests] { requests->drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            requests, [requests] { requests->drain(); }, Qt::QueuedConnection);
 }
 
 void TerminationDelivery::now(TerminationRequests& requests) {
-    // The message comes once for every top-level window; the first one closes them all.
-    if (!requestPending.exchange(true)) {
-        requests.drain();
-    }
+    requestPending = true;
+    requests.drain();
 }
 
 namespace {
 
 void SessionEndFilter::closeNow() {
-    TerminationDelivery::now(requests_);
+    // The message comes once for every top-level window; the first one closes them all.
+    if (!ended_) {
+        ended_ = true;
+        TerminationDelivery::now(requests_);
+    }
 }
 
 bool consoleHandlerSet = false;
