@@ -130,6 +130,7 @@ build_qt() {
     }
     log "Qt built in $((SECONDS - start)) s"
     cp "$build/config.summary" "$prefix/config.summary"
+    copy_qt_licences "$src" "$prefix"
     rm -rf "$work"
 }
 
@@ -147,6 +148,22 @@ install_runtime() {
     done
 }
 
+# copy_qt_licences <qtbase source> <prefix>: Qt's licences and those of the libraries built into
+# its DLLs, kept with the built Qt for the installer.
+qt_bundled=(blake2 double-conversion easing freetype harfbuzz-ng icc libpng md4c md5 pcre2 rfc6234 sha1 sha3 tinycbor zlib)
+copy_qt_licences() {
+    local src=$1 dest=$2/licences lib f
+    mkdir -p "$dest/3rdparty"
+    cp "$src/LICENSES/LGPL-3.0-only.txt" "$src/LICENSES/GPL-2.0-only.txt" "$src/LICENSES/GPL-3.0-only.txt" \
+        "$src/LICENSES/Qt-GPL-exception-1.0.txt" "$dest/"
+    for lib in "${qt_bundled[@]}"; do
+        for f in "$src/src/3rdparty/$lib"/{LICENSE*,LICENCE*,COPYING*,*_LICENSE,qt_attribution.json}; do
+            [[ -e $f ]] || continue
+            cp "$f" "$dest/3rdparty/$lib-$(basename "$f")"
+        done
+    done
+}
+
 # ensure_qt: sets qt_prefix to the cached Qt, building it first when it is not there.
 ensure_qt() {
     mkdir -p "$cache"
@@ -161,7 +178,132 @@ ensure_qt() {
         touch "$qt_prefix/.complete"
     fi
     install_runtime "$qt_prefix"
+    if [[ ! -d $qt_prefix/licences ]]; then # a Qt built before the licences were kept with it
+        local work
+        work=$(mktemp -d "$cache/work.XXXXXX")
+        fetch_qt_source "$work"
+        copy_qt_licences "$work/qtbase" "$qt_prefix"
+        rm -rf "$work"
+    fi
     exec 8>&-
+}
+
+# --- the program, its installer and zip ---------------------------------------------------------
+
+build=$root/build/windows-app
+
+# Same bytes from the same commit: file times and the linker's time stamps come from the commit.
+source_date_epoch() {
+    git -C "$root" log -1 --pretty=%ct 2>/dev/null ||
+        date -d "$(dpkg-parsechangelog -l "$root/packaging/debian/changelog" -SDate)" +%s
+}
+
+build_program() {
+    export VELLARO_QT_MINGW=$qt_prefix
+    cmake --preset windows-app
+    cmake --build --preset windows-app --parallel "$jobs"
+}
+
+# stage <folder>: what is installed, as it is installed: the program, the Qt DLLs it loads, Qt's
+# Windows platform plugin and native style (the error box's look), the MinGW run time, licences.
+stage() {
+    local dir=$1 dll
+    rm -rf "$dir"
+    mkdir -p "$dir/platforms" "$dir/styles" "$dir/licences/Qt" "$dir/licences/MinGW-w64"
+    $triple-strip --strip-unneeded -o "$dir/vellaro.exe" "$build/vellaro.exe"
+    for dll in Qt6Core Qt6Gui Qt6Widgets libstdc++-6 libgcc_s_seh-1 libwinpthread-1; do
+        $triple-strip --strip-unneeded -o "$dir/$dll.dll" "$qt_prefix/bin/$dll.dll"
+    done
+    $triple-strip --strip-unneeded -o "$dir/platforms/qwindows.dll" "$qt_prefix/plugins/platforms/qwindows.dll"
+    $triple-strip --strip-unneeded -o "$dir/styles/qwindowsvistastyle.dll" \
+        "$qt_prefix/plugins/styles/qwindowsvistastyle.dll"
+    cp "$root/LICENSE" "$dir/LICENSE.txt"
+    cp -r "$qt_prefix/licences/." "$dir/licences/Qt/"
+    qt_notice >"$dir/licences/Qt/README.txt"
+    cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$dir/licences/MinGW-w64/GCC-runtime-copyright.txt"
+    cp /usr/share/doc/mingw-w64-common/copyright "$dir/licences/MinGW-w64/mingw-w64-copyright.txt"
+    find "$dir" -type d -exec chmod 755 {} + && find "$dir" -type f -exec chmod 644 {} +
+    find "$dir" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+qt_notice() {
+    local qt_version
+    qt_version=$(pkg_version qt6-base-dev | cut -d+ -f1)
+    printf '%s\r\n' \
+        "Vellaro uses Qt $qt_version (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll and the plugins in" \
+        "platforms\\ and styles\\) under the GNU Lesser General Public License version 3" \
+        "(LGPL-3.0-only.txt); Qt is also available under the GNU GPL version 2 or 3." \
+        "" \
+        "The DLLs were built unchanged from Debian's source package qt6-base $(pkg_version qt6-base-dev)" \
+        "(http://deb.debian.org/debian/pool/main/q/qt6-base/) with MinGW-w64's GCC" \
+        "$($triple-gcc-posix -dumpversion), configured with" \
+        "  ${qt_options[*]}" \
+        "Any build of Qt $qt_version for MinGW-w64 of the same configuration can replace them." \
+        "The licences of the libraries built into them are in 3rdparty\\." \
+        "" \
+        "The MinGW-w64 run time (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll) comes" \
+        "from Debian's MinGW-w64 packages; their copyright files are in ..\\MinGW-w64\\."
+}
+
+# staged_files <folder>: its files relative to it, in a fixed order.
+staged_files() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
+windows_path() { local p=${1//\//\\}; echo "${p#.}"; }
+
+# installer_files <folder>: the NSIS macros that install and remove its files (vellaro.nsi).
+installer_files() {
+    local dir=$1 f d last=
+    echo '!macro VellaroFiles'
+    while read -r f; do
+        d=$(dirname "$f")
+        if [[ $d != "$last" ]]; then
+            [[ $d == . ]] && echo '    SetOutPath "$INSTDIR"' || echo "    SetOutPath \"\$INSTDIR\\$(windows_path "$d")\""
+            last=$d
+        fi
+        echo "    File \"$dir/$f\""
+    done < <(staged_files "$dir")
+    echo '!macroend'
+    echo '!macro VellaroRemove'
+    while read -r f; do
+        echo "    Delete \"\$INSTDIR\\$(windows_path "$f")\""
+    done < <(staged_files "$dir")
+    while read -r d; do
+        echo "    RMDir \"\$INSTDIR\\$(windows_path "$d")\""
+    done < <(cd "$dir" && find . -mindepth 1 -type d | sed 's|^\./||' | LC_ALL=C sort -r)
+    echo '!macroend'
+}
+
+make_installer() {
+    local dir=$1 setup=$2 nsh=$build/installer-files.nsh
+    installer_files "$dir" >"$nsh"
+    makensis -V2 -DVERSION="$version" -DVERSION4="$version4" \
+        -DSIZE_KB="$(du -sk --apparent-size "$dir" | cut -f1)" -DLICENSE="$root/LICENSE" \
+        -DFILES="$nsh" -DOUTFILE="$setup" "$root/packaging/windows/vellaro.nsi"
+}
+
+# make_zip <staged folder> <zip>: the same files under one folder, with fixed times and modes.
+make_zip() {
+    local dir=$1 zip=$2 top tree=$build/zip-tree files
+    top=$(basename "$zip" .zip)
+    rm -rf "$tree" "$zip"
+    mkdir -p "$tree"
+    cp -a "$dir" "$tree/$top"
+    # Files only: a folder given would be added with its files in the file system's order.
+    mapfile -t files < <(cd "$tree" && find "$top" -type f | LC_ALL=C sort)
+    # Zip keeps local times: in UTC they are the same everywhere.
+    (cd "$tree" && TZ=UTC cmake -E tar cf "$zip" --format=zip \
+        --mtime="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')" -- "${files[@]}")
+    rm -rf "$tree"
+}
+
+package() {
+    version4=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    version=$(cut -d. -f1-3 <<<"$version4")
+    setup=$build/vellaro-$version-win64-setup.exe
+    zip=$build/vellaro-$version-win64.zip
+    stage "$build/stage"
+    make_installer "$build/stage" "$setup"
+    make_zip "$build/stage" "$zip"
+    log "$(stat -c '%n: %s bytes' "$setup" "$zip" | tr '\n' ' ')"
 }
 
 # --- main -----------------------------------------------------------------------------------------
@@ -171,4 +313,11 @@ ensure_qt
 if [[ $mode == qt ]]; then
     echo "$qt_prefix"
     exit 0
+fi
+export SOURCE_DATE_EPOCH
+SOURCE_DATE_EPOCH=$(source_date_epoch)
+build_program
+package
+if [[ $mode == test ]]; then
+    tests/windows/run.sh "$build" "$setup"
 fi
