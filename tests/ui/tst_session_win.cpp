@@ -12,12 +12,12 @@ using vellaro::ui::TerminationRequests;
 
 // Ctrl+Break to every process of the console. Wine 8 refuses to send it (ERROR_INVALID_ACCESS),
 // so there these tests skip themselves; on Windows they run.
-#define SEND_BREAK_OR_SKIP()                                                                      \
-    do {                                                                                          \
-        if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {                                   \
-            QSKIP(qPrintable(QStringLiteral("no console control event can be sent here (error %1)") \
-                                 .arg(::GetLastError())));                                        \
-        }                                                                                         \
+#define SEND_BREAK_OR_SKIP()                                                                                        \
+    do {                                                                                                            \
+        if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {                                                     \
+            QSKIP(qPrintable(                                                                                       \
+                    QStringLiteral("no console control event can be sent here (error %1)").arg(::GetLastError()))); \
+        }                                                                                                           \
     } while (false)
 
 class SessionWinTest : public QObject {
@@ -94,7 +94,9 @@ void SessionWinTest::sessionEndClosesBeforeItIsAnswered() {
 
 void SessionWinTest::noRequestOnceDestroyed() {
     int requests = 0;
-    { const TerminationRequests terminationRequests([&] { ++requests; }); }
+    {
+        const TerminationRequests terminationRequests([&] { ++requests; });
+    }
     SEND_BREAK_OR_SKIP();
     QTest::qWait(500);
     QCOMPARE(requests, 0);
