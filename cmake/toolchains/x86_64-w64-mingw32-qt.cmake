@@ -17,5 +17,7 @@ include(${VELLARO_QT_MINGW}/lib/cmake/Qt6/qt.toolchain.cmake)
 # instead of linking a copy of its own. Under Wine the executables find all of them on WINEPATH,
 # and Qt its platform plugin beside its DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "")
+# No link time in the executables' headers: the same sources give the same bytes.
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -Wl,--no-insert-timestamp")
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPATH=Z:${VELLARO_QT_MINGW}/bin
     ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
