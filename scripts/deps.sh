@@ -47,7 +47,7 @@ ci=(
 # Tahoma for the tests, and the X session its end-to-end test drives
 windows=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix-runtime binutils-mingw-w64-x86-64
-    mingw-w64-x86-64-dev dpkg-dev xz-utils perl nsis wine wine64 fonts-wine googletest
+    mingw-w64-x86-64-dev dpkg-dev xz-utils perl python3 nsis wine wine64 fonts-wine googletest
     xvfb openbox xdotool x11-utils xclip imagemagick
 )
 

@@ -280,19 +280,27 @@ make_installer() {
         -DFILES="$nsh" -DOUTFILE="$setup" "$root/packaging/windows/vellaro.nsi"
 }
 
-# make_zip <staged folder> <zip>: the same files under one folder, with fixed times and modes.
+# make_zip <staged folder> <zip>: the same files under one folder, in a fixed order, each with
+# the commit's time and a fixed mode, and nothing else of the file system (no extra fields).
 make_zip() {
-    local dir=$1 zip=$2 top tree=$build/zip-tree files
-    top=$(basename "$zip" .zip)
-    rm -rf "$tree" "$zip"
-    mkdir -p "$tree"
-    cp -a "$dir" "$tree/$top"
-    # Files only: a folder given would be added with its files in the file system's order.
-    mapfile -t files < <(cd "$tree" && find "$top" -type f | LC_ALL=C sort)
-    # Zip keeps local times: in UTC they are the same everywhere.
-    (cd "$tree" && TZ=UTC cmake -E tar cf "$zip" --format=zip \
-        --mtime="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC')" -- "${files[@]}")
-    rm -rf "$tree"
+    python3 - "$1" "$2" "$SOURCE_DATE_EPOCH" <<'PY'
+import os, sys, time, zipfile
+staged, path, epoch = sys.argv[1], sys.argv[2], int(sys.argv[3])
+top = os.path.basename(path)[: -len(".zip")]
+stamp = time.gmtime(max(epoch, 315532800))[:6]  # zip cannot hold times before 1980
+files = sorted(
+    os.path.relpath(os.path.join(folder, name), staged)
+    for folder, _, names in os.walk(staged) for name in names)
+with zipfile.ZipFile(path + ".part", "w") as archive:
+    for name in files:
+        info = zipfile.ZipInfo(top + "/" + name, stamp)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        info.external_attr = 0o100644 << 16
+        info.create_system = 3
+        with open(os.path.join(staged, name), "rb") as source:
+            archive.writestr(info, source.read(), compresslevel=9)
+os.replace(path + ".part", path)
+PY
 }
 
 package() {
