@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Checks that the packages are reproducible: the README's package build (`--preset app`, targets
+# package and package_source), run twice from two fresh clones of the commit, in folders of
+# different names, under umask 022 and 077, in different time zones and locales, the second
+# clone on a tmpfs where one is at hand, without SOURCE_DATE_EPOCH set, must give the same
+# bytes: the three .deb files and the source tarball. On a difference diffoscope says what
+# differs.
+#
+#   packaging/check_reproducible.sh
+#
+# Needs git and diffoscope (Debian's diffoscope-minimal; scripts/deps.sh ci installs both).
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/check_helpers.sh"
+unset SOURCE_DATE_EPOCH
+commit=$(git -C "$root" rev-parse HEAD)
+
+# A second file system: /dev/shm is a tmpfs on most systems; else a folder on the same disk.
+second=$scratch
+if [[ $(stat -f -c %T /dev/shm 2>/dev/null) == tmpfs ]] && second=$(mktemp -d /dev/shm/vellaro-reproducible.XXXXXX); then
+    trap 'rm -rf "$scratch" "$second"' EXIT
+else
+    second=$scratch
+fi
+
+# build <folder> <umask> <time zone> <locale>: clones the commit into <folder> and packages it.
+build() {
+    local folder=$1
+    (
+        umask "$2"
+        export TZ=$3 LC_ALL=$4
+        git clone --quiet --no-hardlinks "$root" "$folder"
+        git -C "$folder" checkout --quiet --detach "$commit"
+        cd "$folder"
+        cmake --preset app >/dev/null
+        cmake --build --preset app --parallel "$jobs" --target package >/dev/null
+        cmake --build --preset app --target package_source >/dev/null
+    )
+    echo "$folder: $(stat -f -c %T "$folder"), umask $2, TZ=$3, LC_ALL=$4"
+}
+
+step "two builds"
+first=$scratch/first-build/vellaro
+other=$second/another/folder/vellaro-clone
+build "$first" 022 UTC C.UTF-8
+build "$other" 077 Pacific/Kiritimati C
+
+step "the same bytes"
+(cd "$first/build/app" && ls ./*.deb ./*.tar.xz) >"$scratch/artefacts.txt"
+(cd "$other/build/app" && ls ./*.deb ./*.tar.xz) >"$scratch/artefacts-other.txt"
+diff -u "$scratch/artefacts.txt" "$scratch/artefacts-other.txt" || fail "the builds made different files"
+[[ $(wc -l <"$scratch/artefacts.txt") -eq 4 ]] || fail "expected three packages and the source tarball: $(cat "$scratch/artefacts.txt")"
+printf '%-64s  %-64s  %s\n' "umask 022, $(stat -f -c %T "$first")" "umask 077, $(stat -f -c %T "$other")" file
+different=0
+while read -r artefact; do
+    artefact=${artefact#./}
+    a=$first/build/app/$artefact b=$other/build/app/$artefact
+    printf '%s  %s  %s\n' "$(sha256sum <"$a" | cut -d' ' -f1)" "$(sha256sum <"$b" | cut -d' ' -f1)" "$artefact"
+    if ! cmp -s "$a" "$b"; then
+        different=$((different + 1))
+        echo "$artefact differs:"
+        diffoscope --text - "$a" "$b" || true
+    fi
+done <"$scratch/artefacts.txt"
+((different == 0)) || fail "$different file(s) differ between the builds"
+
+echo
+echo "reproducibility checks passed"
