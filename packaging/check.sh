@@ -36,7 +36,17 @@ desktop-file-validate "$packaging/$app_id.desktop"
 echo "$app_id.desktop: valid"
 
 step "AppStream metadata"
-validate_metainfo validate "$packaging/$component_id.metainfo.xml"
+metainfo=$packaging/$component_id.metainfo.xml
+validate_metainfo validate "$metainfo"
+# The window is Russian: the description is too, and every release has its notes in both.
+xpath() { xmllint --xpath "$1" "$metainfo"; }
+[[ $(xpath 'count(/component/description/p[@xml:lang="ru"])') -ge 1 ]] || fail "metainfo: no Russian description"
+[[ $(xpath 'count(/component/description/p[not(@xml:lang)])') -eq $(xpath 'count(/component/description/p[@xml:lang="ru"])') ]] ||
+    fail "metainfo: the Russian description has another number of paragraphs than the English"
+releases=$(xpath 'count(/component/releases/release)')
+[[ $(xpath 'count(/component/releases/release[description/p[not(@xml:lang)] and description/p[@xml:lang="ru"]])') -eq $releases ]] ||
+    fail "metainfo: a release without notes in English and Russian"
+echo "metainfo: the description in English and Russian; notes in both for each of $releases release(s)"
 
 step "manual page"
 # What lintian runs on it: every warning of man and groff fails.
