@@ -240,6 +240,28 @@ dpkg-deb --field "$runtime_deb" Depends | grep -q 'libstdc++6' || fail "$runtime
 dpkg-deb --ctrl-tarfile "$runtime_deb" | tar -xO ./shlibs | grep -qx "libvellaro-core $major $runtime_package (>= $deb_version)" ||
     fail "$runtime_package: no shlibs line for libvellaro-core $major"
 dpkg-deb --ctrl-tarfile "$runtime_deb" | tar -xO ./triggers | grep -qx 'activate-noawait ldconfig' || fail "$runtime_package: no ldconfig trigger"
+# The debug symbols packages: the .debug file of each binary under its build id, as Debian's
+# -dbgsym packages have them, Multi-Arch as the package they belong to.
+dbgsym_check() {
+    local package=$1 deb=$2 binary=$3 ddeb build_id listing
+    ddeb=$scratch/deb/${package}-dbgsym_${deb_version}_$(dpkg --print-architecture).ddeb
+    [[ -f $ddeb ]] || fail "cpack made no $(basename "$ddeb")"
+    dpkg-deb --info "$ddeb"
+    dpkg-deb --contents "$ddeb"
+    rm -rf "$scratch/extracted" && mkdir "$scratch/extracted"
+    dpkg-deb --extract "$deb" "$scratch/extracted"
+    build_id=$(readelf --notes "$scratch/extracted/$binary" | sed -n 's/.*Build ID: //p')
+    [[ -n $build_id ]] || fail "$binary has no build id"
+    [[ $(dpkg-deb --field "$ddeb" Build-Ids) == "$build_id" ]] || fail "$(basename "$ddeb"): Build-Ids is not $build_id"
+    listing=$(dpkg-deb --contents "$ddeb")
+    grep -q " ./usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug\$" <<<"$listing" || fail "$(basename "$ddeb"): no .debug file for $build_id"
+    [[ $(dpkg-deb --field "$ddeb" Depends) == "$package (= $deb_version)" ]] || fail "$(basename "$ddeb"): does not depend on $package (= $deb_version)"
+    [[ $(dpkg-deb --field "$ddeb" Multi-Arch) == "$(dpkg-deb --field "$deb" Multi-Arch)" ]] || fail "$(basename "$ddeb"): Multi-Arch differs from $package's"
+    if awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--|lrwxrwxrwx)$/' <<<"$listing" | grep .; then fail "$(basename "$ddeb"): entries with other modes"; fi
+    debs+=("$ddeb")
+}
+dbgsym_check vellaro "$program_deb" usr/bin/vellaro
+dbgsym_check "$runtime_package" "$runtime_deb" "$libdir/libvellaro-core.so.$version"
 dpkg-deb --field "$program_deb" Depends | grep -q 'libqt6widgets6' || fail "vellaro: Depends lacks the Qt libraries (dpkg-shlibdeps)"
 recommends=$(dpkg-deb --field "$program_deb" Recommends)
 for package in xdg-utils qt6-wayland; do

@@ -3,7 +3,7 @@
 # package and package_source), run twice from two fresh clones of the commit, in folders of
 # different names, under umask 022 and 077, in different time zones and locales, the second
 # clone on a tmpfs where one is at hand, without SOURCE_DATE_EPOCH set, must give the same
-# bytes: the three .deb files and the source tarball. On a difference diffoscope says what
+# bytes: the three .deb files, the two .ddeb files of debug symbols and the source tarball. On a difference diffoscope says what
 # differs.
 #
 #   packaging/check_reproducible.sh
@@ -46,10 +46,11 @@ build "$first" 022 UTC C.UTF-8
 build "$other" 077 Pacific/Kiritimati C
 
 step "the same bytes"
-(cd "$first/build/app" && ls ./*.deb ./*.tar.xz) >"$scratch/artefacts.txt"
-(cd "$other/build/app" && ls ./*.deb ./*.tar.xz) >"$scratch/artefacts-other.txt"
+(cd "$first/build/app" && ls ./*.deb ./*.ddeb ./*.tar.xz) >"$scratch/artefacts.txt"
+(cd "$other/build/app" && ls ./*.deb ./*.ddeb ./*.tar.xz) >"$scratch/artefacts-other.txt"
 diff -u "$scratch/artefacts.txt" "$scratch/artefacts-other.txt" || fail "the builds made different files"
-[[ $(wc -l <"$scratch/artefacts.txt") -eq 4 ]] || fail "expected three packages and the source tarball: $(cat "$scratch/artefacts.txt")"
+[[ $(wc -l <"$scratch/artefacts.txt") -eq 6 ]] ||
+    fail "expected three packages, two debug symbols packages and the source tarball: $(cat "$scratch/artefacts.txt")"
 printf '%-64s  %-64s  %s\n' "umask 022, $(stat -f -c %T "$first")" "umask 077, $(stat -f -c %T "$other")" file
 different=0
 while read -r artefact; do

@@ -8,7 +8,10 @@
 #   other entry (directory, symbolic link) 1 KiB; CPack counts the build file system's blocks;
 # - Multi-Arch: same for the library packages, which CPack cannot write;
 # - the entries in name order, owned by root, compressed by xz, as dpkg-deb writes them;
-# - no maintainer script that only calls ldconfig: the library package has dpkg's trigger.
+# - no maintainer script that only calls ldconfig: the library package has dpkg's trigger;
+# - a debug symbols package (.ddeb) as Debian's -dbgsym: its documentation a link to that of
+#   the package it belongs to, its .debug files 0644, md5sums naming its files (CPack 3.25
+#   writes the staging folder's absolute paths there).
 
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     message(FATAL_ERROR "finish-deb.cmake: SOURCE_DATE_EPOCH is not set (the CPack project file sets it)")
@@ -31,6 +34,21 @@ function(installed_size variable tree)
         endif()
     endforeach()
     set(${variable} ${kib} PARENT_SCOPE)
+endfunction()
+
+# md5sums(<directory>): writes DEBIAN/md5sums for the regular files of the tree, as dh_md5sums does.
+function(md5sums tree)
+    file(GLOB_RECURSE entries RELATIVE "${tree}" "${tree}/*")
+    list(SORT entries)
+    set(text "")
+    foreach(entry IN LISTS entries)
+        if(entry MATCHES "^DEBIAN/" OR IS_SYMLINK "${tree}/${entry}")
+            continue()
+        endif()
+        file(MD5 "${tree}/${entry}" sum)
+        string(APPEND text "${sum}  ${entry}\n")
+    endforeach()
+    file(WRITE "${tree}/DEBIAN/md5sums" "${text}")
 endfunction()
 
 foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
@@ -67,6 +85,12 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
         endforeach()
     endif()
 
+    if(package MATCHES "^(.+)-dbgsym$")
+        file(MAKE_DIRECTORY "${tree}/usr/share/doc")
+        file(CREATE_LINK "${CMAKE_MATCH_1}" "${tree}/usr/share/doc/${package}" SYMBOLIC)
+    endif()
+    md5sums("${tree}")
+
     installed_size(kib "${tree}")
     string(REGEX REPLACE "(^|\n)Installed-Size: [0-9]+" "\\1Installed-Size: ${kib}" control "${control}")
     if(package IN_LIST CPACK_VELLARO_MULTIARCH_SAME AND NOT control MATCHES "\nMulti-Arch:")
@@ -76,6 +100,9 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
 
     # Modes as dh_fixperms leaves them, then the times.
     execute_process(COMMAND chmod -R u+rwX,go=rX "${tree}" COMMAND_ERROR_IS_FATAL ANY)
+    if(EXISTS "${tree}/usr/lib/debug")
+        execute_process(COMMAND find "${tree}/usr/lib/debug" -type f -exec chmod 0644 {} + COMMAND_ERROR_IS_FATAL ANY)
+    endif()
     execute_process(
         COMMAND find "${tree}" -newermt "@${epoch}" -print0
         COMMAND xargs -0r touch --no-dereference --date=@${epoch}
