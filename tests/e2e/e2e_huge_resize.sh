@@ -5,6 +5,8 @@
 # the X server applies it at once. Each time the window ends no larger than the screen
 # (1024 x 768 here), the program's peak memory grows by less than a bounded amount, and it
 # still answers: an unreadable field brings up the error box. SIGTERM ends it with exit 0.
+# Last, on a screen smaller than the window, the window keeps its own size: the bound never
+# shrinks it below that.
 #
 #   e2e_huge_resize.sh <path to vellaro>
 set -euo pipefail
@@ -66,6 +68,18 @@ unset 'x_session_pids[1]'
 x_session_poll "$step_timeout" bash -c '! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || true
 resize_huge "with no window manager"
 
+kill -s TERM "$pid"
+expect_exit_0 "$pid" "SIGTERM"
+
+x_session_stop
+mkdir "$scratch/small"
+X_SESSION_SCREEN=200x200x24 x_session_start "$scratch/small" openbox || fail "no X session on the small screen"
+x_session_launch "$scratch/vellaro.log" "$program"
+pid=$x_session_program_pid
+program_window_find || fail "no window on the small screen"
+size=$(xwininfo -id "$program_window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+log "on a 200x200 screen the window is $size"
+[[ $size == 250x336 ]] || fail "on a 200x200 screen the window is $size, not its own 250x336"
 kill -s TERM "$pid"
 expect_exit_0 "$pid" "SIGTERM"
 log "passed"
