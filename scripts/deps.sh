@@ -19,6 +19,8 @@ run=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     # dpkg-shlibdeps, which computes the package's Depends, looks at the binaries with it
     file
+    # the source package is git's files at the commit, compressed by xz
+    git xz-utils
 )
 test=(
     libgtest-dev libbenchmark-dev
@@ -41,7 +43,9 @@ ci=(
     # start-up benchmark
     libxcb1-dev
     # packaging checks
-    desktop-file-utils appstream libxml2-utils dpkg-dev man-db lintian git
+    desktop-file-utils appstream libxml2-utils dpkg-dev man-db lintian
+    # the reproducibility check says what differs between two builds
+    diffoscope-minimal
 )
 # scripts/windows.sh: Qt built from Debian's source with MinGW-w64, the installer, Wine with its
 # Tahoma for the tests, and the X session its end-to-end test drives

@@ -110,9 +110,25 @@ bool setHandler(int number, void (*handler)(int)) {
     return ::sigaction(number, &action, nullptr) == 0;
 }
 
+// Puts /dev/null in place of a closed standard input, output or error. Else the next file
+// the process opens takes that number, and what is written to "stderr" lands there: Qt's
+// warnings went into the X connection, and the window stopped answering.
+void keepStandardStreamsOpen() {
+    for (int number = STDIN_FILENO; number <= STDERR_FILENO; ++number) {
+        if (::fcntl(number, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free number: this one, as those below it are open by now.
+            const int opened = ::open("/dev/null", O_RDWR);
+            if (opened != number && opened != -1) {
+                ::close(opened);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void holdTerminationSignals() {
+    keepStandardStreamsOpen();
     setHandler(SIGPIPE, dropSignal);
     if (signalPipe[0] != -1) {
         return;
