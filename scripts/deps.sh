@@ -4,6 +4,8 @@
 #   scripts/deps.sh run     compiler, CMake, Ninja and Qt: build the program, start it, package it
 #   scripts/deps.sh test    adds what scripts/test.sh needs: GoogleTest, Google Benchmark, the X
 #                           server, window manager and tools of the desktop test
+#   scripts/deps.sh windows adds to run what scripts/windows.sh needs: MinGW-w64, Wine, NSIS, the
+#                           tools that unpack Qt's source, and the X session of its tests
 #   scripts/deps.sh ci      everything (the default): clang and the fuzzers' run time, the cross
 #                           compilers and qemu, the other display servers, the packaging checks
 #
@@ -45,13 +47,21 @@ ci=(
     # the reproducibility check says what differs between two builds
     diffoscope-minimal
 )
+# scripts/windows.sh: Qt built from Debian's source with MinGW-w64, the installer, Wine with its
+# Tahoma for the tests, and the X session its end-to-end test drives
+windows=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix-runtime binutils-mingw-w64-x86-64
+    mingw-w64-x86-64-dev dpkg-dev xz-utils perl python3 nsis wine wine64 fonts-wine googletest
+    xvfb openbox xdotool x11-utils xclip imagemagick
+)
 
 case $purpose in
     run) packages=("${run[@]}") ;;
     test) packages=("${run[@]}" "${test[@]}") ;;
-    ci) packages=("${run[@]}" "${test[@]}" "${ci[@]}") ;;
+    windows) packages=("${run[@]}" "${windows[@]}") ;;
+    ci) packages=("${run[@]}" "${test[@]}" "${ci[@]}" "${windows[@]}") ;;
     *)
-        echo "usage: scripts/deps.sh [run|test|ci]" >&2
+        echo "usage: scripts/deps.sh [run|test|windows|ci]" >&2
         exit 2
         ;;
 esac

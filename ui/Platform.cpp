@@ -1,7 +1,16 @@
 #include "Platform.h"
 
 #include <cfenv>
+#include <cstdint>
 #include <deque>
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE__) || defined(_M_IX86_FP)
+#include <xmmintrin.h>
+#define VELLARO_HAVE_SSE 1
+#endif
+#if defined(_MSC_VER)
+#include <float.h>
+#endif
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,10 +25,42 @@
 
 namespace vellaro::ui {
 
+namespace {
+
+// Both units of an x86 processor keep flags and masks of their own, and not every C library's
+// feholdexcept sets both (MinGW-w64's leaves SSE's MXCSR as it is): each is set here directly.
+void maskSseExceptions() noexcept {
+#if defined(VELLARO_HAVE_SSE)
+    constexpr unsigned int AllMasks = 0x1F80;  // invalid, denormal, zero divide, overflow, underflow, precision
+    constexpr unsigned int AllFlags = 0x003F;
+    _mm_setcsr((_mm_getcsr() | AllMasks) & ~AllFlags);
+#endif
+}
+
+void maskX87Exceptions() noexcept {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    constexpr std::uint16_t AllMasks = 0x003F;
+    std::uint16_t control = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    control = static_cast<std::uint16_t>(control | AllMasks);
+    __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(control));
+#elif defined(_MSC_VER) && (defined(_M_IX86) || defined(_M_X64))
+    // The C run time's own words for both units at once.
+    _clearfp();
+    unsigned int control = 0;
+    _controlfp_s(&control, _MCW_EM, _MCW_EM);
+#endif
+}
+
+}  // namespace
+
 bool maskFloatingPointExceptions() noexcept {
     // Non-stop mode is the portable name for "every exception masked, no flag pending".
     std::fenv_t previous;
-    return std::feholdexcept(&previous) == 0;
+    const bool held = std::feholdexcept(&previous) == 0;
+    maskX87Exceptions();
+    maskSseExceptions();
+    return held;
 }
 
 char16_t decimalSeparatorFrom(QStringView localeDecimalPoint) noexcept {

@@ -6,7 +6,9 @@
 #include <memory>
 
 #include <QObject>
+#include <QtGlobal>
 
+class QAbstractNativeEventFilter;
 class QSocketNotifier;
 
 namespace vellaro::ui {
@@ -16,7 +18,8 @@ namespace vellaro::ui {
 // "vellaro: cannot open a display: DISPLAY is not set, WAYLAND_DISPLAY is not set",
 // instead of Qt's abort. Qt makes the attempts itself, so no platform is guessed here.
 // What Qt says meanwhile is held back and passed on once the application exists.
-// Create it just before the QApplication and drop it right after.
+// Create it just before the QApplication and drop it right after. On Windows, where the
+// desktop is always there, it does nothing.
 class DisplayRequired {
 public:
     DisplayRequired();
@@ -25,8 +28,10 @@ public:
     DisplayRequired& operator=(const DisplayRequired&) = delete;
 };
 
+#if !defined(Q_OS_WIN)
 // The line printed when no display can be opened, for the environment as it is now.
 QByteArray noDisplayLine();
+#endif
 
 // Turns SIGTERM, SIGINT and SIGHUP into requests for TerminationRequests, and keeps a write
 // to a broken pipe (standard output or error that nobody reads) from ending the process: it
@@ -34,6 +39,8 @@ QByteArray noDisplayLine();
 // handlers stay for the rest of the process, so a signal that comes while Qt tears down, or
 // after, no longer ends it: closing the window remains the only way out, with status 0.
 // If the handlers cannot be set, the signals keep their default effect.
+// On Windows the same holds for the console's Ctrl+C, Ctrl+Break and close, log-off and
+// shut-down events; the session's end (WM_ENDSESSION) reaches TerminationRequests as well.
 void holdTerminationSignals();
 
 // Calls onRequest in the event loop for each burst of SIGTERM, SIGINT or SIGHUP held by
@@ -48,13 +55,27 @@ public:
     TerminationRequests& operator=(const TerminationRequests&) = delete;
 
     // Whether requests are delivered: false if the handlers could not be set.
-    bool active() const noexcept { return notifier_ != nullptr; }
+#if defined(Q_OS_WIN)
+    bool active() const noexcept {
+        return active_;
+    }
+#else
+    bool active() const noexcept {
+        return notifier_ != nullptr;
+    }
+#endif
 
 private:
     void drain();
 
     std::function<void()> onRequest_;
+#if defined(Q_OS_WIN)
+    friend struct TerminationDelivery;
+    std::unique_ptr<QAbstractNativeEventFilter> sessionEnd_;
+    bool active_ = false;
+#else
     std::unique_ptr<QSocketNotifier> notifier_;
+#endif
 };
 
 }  // namespace vellaro::ui

@@ -4,8 +4,11 @@
 #   wine-run.sh <wine prefix> <program.exe> [arguments...]
 #
 # The prefix is created on first use (once, also when ctest starts several programs at the same
-# time). Wine stays quiet and headless: no debug channels, no display even when one is set, and
-# no offer to install Mono or Gecko. The program's exit status is passed on.
+# time), with Wine's Tahoma in its Fonts folder: Wine does not load it by itself, and text would
+# fall back to a serif font. Wine stays quiet and headless: no debug channels, no display even
+# when one is set (unless VELLARO_WINE_DISPLAY=1: the window's tests run on Wine's own windows
+# platform, on the X server of $DISPLAY), and no offer to install Mono or Gecko. The program's
+# exit status is passed on.
 set -euo pipefail
 
 prefix=$(realpath -m -- "$1") # Wine wants an absolute path
@@ -25,7 +28,8 @@ fi
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
+[[ ${VELLARO_WINE_DISPLAY:-} == 1 ]] || unset DISPLAY
 
 # Under one lock: the prefix is created on first use, and a wineserver is started when none runs,
 # with the services Wine starts alongside, away from the program's stdout and stderr. Started by
@@ -41,6 +45,9 @@ mkdir -p "$(dirname "$prefix")"
         if ! { "$wine" wineboot --init && "$wineserver" -w; } >"$prefix.log" 2>&1 9>&-; then
             echo "wine-run.sh: creating the Wine prefix $prefix failed, see $prefix.log" >&2
             exit 1
+        fi
+        if [[ -e /usr/share/wine/fonts/tahoma.ttf ]]; then
+            cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$prefix/drive_c/windows/Fonts/"
         fi
         touch "$prefix/.ready"
     fi

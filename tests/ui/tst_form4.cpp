@@ -222,6 +222,8 @@ void Form4Test::fillFields(const QString& first, const QString& second) {
 void Form4Test::activate(QWidget* window) {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
+    // The window system may tell the application a moment later (Wine does).
+    QTRY_COMPARE(QApplication::activeWindow(), window);
 }
 
 void Form4Test::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -881,11 +883,14 @@ void Form4Test::noInitialFocus() {
     other.show();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     activate(&other);
+    // Hidden, so that a late activation of its own (Wine and openbox at 150 % give one)
+    // cannot take the keyboard back from the form.
+    other.hide();
     activate(form_.get());
     QCOMPARE(focusedControl(), nullptr);
 
     pressKey(Qt::Key_Tab);
-    QVERIFY(memo()->hasFocus());
+    QTRY_VERIFY(memo()->hasFocus());
 }
 
 void Form4Test::tabOrder() {

@@ -2,6 +2,11 @@
 // settings from the locale, the application's identity and the error box's text.
 #include <cfenv>
 #include <csignal>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 #include <QApplication>
 #include <QIcon>
@@ -26,6 +31,7 @@ private slots:
     void separatorOfUsersLocale();
 
     void floatingPointExceptionsMasked();
+    void floatingPointUnitsBothCleared();
     void applicationIdentity();
     void applicationIconInEverySize();
 
@@ -70,6 +76,11 @@ void PlatformTest::separatorOfLocales() {
 }
 
 void PlatformTest::separatorOfUsersLocale() {
+#if defined(Q_OS_WIN)
+    if (qEnvironmentVariableIsSet("LC_NUMERIC")) {
+        QSKIP("Windows has no LC_NUMERIC: the number format comes with the user's locale");
+    }
+#endif
     // ctest runs this suite once in a full-stop and once in a comma locale (LC_ALL).
     const QString expected = qEnvironmentVariable("VELLARO_EXPECTED_DECIMAL_SEPARATOR", QStringLiteral("."));
     QCOMPARE(expected.size(), 1);
@@ -97,6 +108,36 @@ void PlatformTest::floatingPointExceptionsMasked() {
     QVERIFY(quotient > 1e308 && product > 1e308);
     QVERIFY(invalid != invalid);
     QCOMPARE(std::fegetround(), FE_TONEAREST);
+}
+
+// The x87 unit and SSE keep flags and masks of their own, and a C library may see to one of
+// them only: each register is read back directly.
+void PlatformTest::floatingPointUnitsBothCleared() {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    constexpr unsigned int SseMasks = 0x1F80, SseFlags = 0x3F, SseZeroDivideMask = 0x0200;
+    constexpr std::uint16_t X87Bits = 0x3F;
+    volatile long double x87Zero = 0.0L;
+    volatile long double x87Quotient = 1.0L / x87Zero;  // the x87 unit's zero-divide flag
+    volatile double zero = 0.0;
+    volatile double sseQuotient = 1.0 / zero;  // SSE's
+    Q_UNUSED(x87Quotient);
+    Q_UNUSED(sseQuotient);
+    _mm_setcsr(_mm_getcsr() & ~SseZeroDivideMask);  // a trap left unmasked by a run time
+
+    QVERIFY(vellaro::ui::maskFloatingPointExceptions());
+
+    std::uint16_t x87Status = 0, x87Control = 0;
+    __asm__ volatile("fnstsw %0" : "=m"(x87Status));
+    __asm__ volatile("fnstcw %0" : "=m"(x87Control));
+    QCOMPARE(x87Status & X87Bits, 0);
+    QCOMPARE(x87Control & X87Bits, X87Bits);
+    QCOMPARE(_mm_getcsr() & SseFlags, 0u);
+    QCOMPARE(_mm_getcsr() & SseMasks, SseMasks);
+    const double quotient = 1.0 / zero;  // masked: infinity, no trap
+    QVERIFY(quotient > 1e308);
+#else
+    QSKIP("no x87 and SSE units on this processor");
+#endif
 }
 
 void PlatformTest::applicationIdentity() {
