@@ -100,7 +100,28 @@ private:
     bool recording_;
 };
 
+// The first character at or left of x in a line. Qt measures a line in fixed point, which
+// wraps past 2^25 pixels: a line wider than that has a width below zero, every x is past
+// its end and the whole line would be drawn. Such a line shows its start, as Qt draws it.
+int firstShownCharacter(const QTextLine& line, qreal x) {
+    const qreal width = line.naturalTextWidth();
+    if (x <= 0 || width <= 0) {
+        return line.textStart();
+    }
+    return line.xToCursor(std::min(x, width));
+}
+
 }  // namespace
+
+LinePart shownPart(const QTextLine& line, qreal left, qreal right) {
+    const int end = line.textStart() + line.textLength();
+    const int from = std::max(line.textStart(), firstShownCharacter(line, left) - PartMargin);
+    // However few characters fill the area, never more than a bounded part: a line wider
+    // than Qt can measure answers every x with its end.
+    const qsizetype mostShown = 4 * (static_cast<qsizetype>(std::max<qreal>(right - left, 0)) + 1) + 2 * PartMargin;
+    const qsizetype shownTo = qsizetype{line.xToCursor(right)} + PartMargin;
+    return {from, static_cast<int>(std::min({qsizetype{end}, qsizetype{from} + mostShown, shownTo}))};
+}
 
 LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Without wrapping every line is one step of the bar, so a click in its groove pages
@@ -190,7 +211,9 @@ void LogMemo::paintBlocks(QPaintEvent* event) {
     const int right =
             static_cast<int>(offset.x() + std::max<qreal>(viewport()->width(), widest) - document()->documentMargin()) +
             cursorWidth();
-    area.setRight(std::min(area.right(), right));
+    if (widest >= 0) {  // below zero a line is wider than Qt can measure, and runs on past the view
+        area.setRight(std::min(area.right(), right));
+    }
     painter.setClipRect(area);
     painter.setBrushOrigin(offset);
     const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
@@ -230,9 +253,7 @@ void LogMemo::paintBlocks(QPaintEvent* event) {
 void LogMemo::drawPart(QPainter& painter, const QTextBlock& block, const QPointF& offset,
                        const QList<QTextLayout::FormatRange>& selections, const QRect& area, int cursor) const {
     const QTextLine line = block.layout()->lineAt(0);
-    const int length = static_cast<int>(block.text().size());
-    const int from = std::max(0, line.xToCursor(area.left() - offset.x()) - PartMargin);
-    const int to = std::min(length, line.xToCursor(area.right() - offset.x()) + PartMargin);
+    const auto [from, to] = shownPart(line, area.left() - offset.x(), area.right() - offset.x());
     QTextLayout part(block.text().mid(from, to - from), document()->defaultFont());
     part.setTextOption(block.layout()->textOption());
     part.beginLayout();

@@ -38,6 +38,15 @@ private:
     Look shown_;
 };
 
+// The characters from and to of a long line (text without line breaks, laid out as one
+// line) that an area from left to right of the line's x may show, a margin either side
+// included; never more than the area can hold, however wide the line.
+struct LinePart {
+    int from;
+    int to;
+};
+LinePart shownPart(const QTextLine& line, qreal left, qreal right);
+
 // The operation log: an ordinary editable text, to which the program only appends. Its
 // context menu offers "Cut", "Copy", "Paste", "Delete" and "Select All", and nothing else.
 // It takes plain text only, and the user's undo and redo take back the user's own edits,

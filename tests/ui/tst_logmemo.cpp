@@ -3,9 +3,11 @@
 // pixel as Qt's own editor draws them.
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -87,6 +89,8 @@ private slots:
     void dropTakesPlainText();
     void longLinesLookAsQtDrawsThem_data();
     void longLinesLookAsQtDrawsThem();
+    void linesAsWideAsQtMeasures_data();
+    void linesAsWideAsQtMeasures();
 };
 
 void LogMemoTest::undoTakesBackOnlyTheUsersEdits_data() {
@@ -270,6 +274,58 @@ void LogMemoTest::longLinesLookAsQtDrawsThem() {
     }
     QVERIFY(longLine);
     QCOMPARE(picture(&log), picture(&stock));
+}
+
+// Qt measures a line in 26.6 fixed point: 2^25 pixels is as wide as it can tell.
+constexpr double QtWidest = 33'554'432.0;
+
+void LogMemoTest::linesAsWideAsQtMeasures_data() {
+    QTest::addColumn<double>("widths");  // the line's width in units of QtWidest
+    QTest::addColumn<double>("scroll");  // share of the horizontal range
+    const std::pair<double, double> rows[] = {{0.999, 0.0}, {0.999, 0.5}, {0.999, 1.0}, {1.001, 0.0},
+                                              {1.001, 1.0}, {1.5, 0.0},   {2.001, 0.0}, {2.001, 0.5}};
+    for (const auto& [widths, scroll] : rows) {
+        QTest::addRow("%.3f of the widest, scrolled %.1f", widths, scroll) << widths << scroll;
+    }
+}
+
+// Around the widest line Qt can measure, and past it, where Qt's width wraps to below zero
+// and then round to a small one: the part drawn is never more than the view holds, and
+// the view looks as Qt draws a line short enough to measure, scrolled as far.
+void LogMemoTest::linesAsWideAsQtMeasures() {
+    QFETCH(double, widths);
+    QFETCH(double, scroll);
+
+    vellaro::ui::LogMemo log;
+    const double advance = QFontMetricsF(log.font()).horizontalAdvance(QLatin1Char('1'));
+    QString digits(static_cast<qsizetype>(widths * QtWidest / advance), QLatin1Char('0'));
+    for (qsizetype i = 0; i < digits.size(); i += 7) {
+        digits[i] = QLatin1Char('1');
+    }
+    prepare(log, digits);
+    QScrollBar* bar = log.horizontalScrollBar();
+    bar->setValue(static_cast<int>(bar->minimum() + scroll * (bar->maximum() - bar->minimum())));
+    QCoreApplication::processEvents();
+
+    // The same start of the line, all of it where Qt places glyphs right.
+    const int shown = bar->value() + log.viewport()->width();
+    QPlainTextEdit stock;
+    prepare(stock, digits.left(std::min<qsizetype>(digits.size(), static_cast<qsizetype>(shown / advance) + 100)));
+    stock.horizontalScrollBar()->setValue(bar->value());
+    QCoreApplication::processEvents();
+    QCOMPARE(stock.horizontalScrollBar()->value(), bar->value());
+
+    const QTextLine line = log.document()->begin().layout()->lineAt(0);
+    const qreal left = log.horizontalScrollBar()->value();
+    const qreal right = left + log.viewport()->width();
+    const vellaro::ui::LinePart part = vellaro::ui::shownPart(line, left, right);
+    QVERIFY2(part.to - part.from <= 4 * (log.viewport()->width() + 1) + 32,
+             qPrintable(QStringLiteral("%1 to %2").arg(part.from).arg(part.to)));
+    QVERIFY(part.from >= 0 && part.from <= part.to && part.to <= digits.size());
+    if (line.naturalTextWidth() <= 0) {
+        return;  // no bar, and Qt itself cannot say where such a line ends: the bounded part is what holds
+    }
+    QCOMPARE(picture(log.viewport()), picture(stock.viewport()));
 }
 
 QTEST_MAIN(LogMemoTest)
