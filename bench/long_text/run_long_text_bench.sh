@@ -23,7 +23,8 @@
 #
 # Default: build/release (configured and built here), 3 repetitions, sizes 100000 1000000
 # 10000000. The figures are printed and kept in <build dir>/bench-results/long_text.txt.
-# VELLARO_LONG_TEXT_PARTS picks what runs: "fields log" (the default), or either alone.
+# VELLARO_LONG_TEXT_PARTS picks what runs: "fields log" (the default), or either alone;
+# VELLARO_LOG_SIZES and VELLARO_LOG_SCRIPTS narrow the log's part.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -36,6 +37,7 @@ sizes=("$@")
 readonly timeout_ms=120000 idle_seconds=10 log_step_ms=60000
 read -r -a parts <<<"${VELLARO_LONG_TEXT_PARTS:-fields log}"
 read -r -a log_sizes <<<"${VELLARO_LOG_SIZES:-1000000 10000000}"
+read -r -a log_scripts <<<"${VELLARO_LOG_SCRIPTS:-letters digits combining hebrew tabs}"
 readonly title='Велларо'
 # Spots in the client area, logical pixels at 100 %: the field without its caret's places
 # at either end, the log's first line, the fields and the + button.
@@ -245,7 +247,7 @@ log_part() {
     local script size i
     echo "One long line in the log under Xvfb + openbox; $repetitions runs each, medians; $vellaro"
     printf '%-10s %9s %10s %10s %10s %10s %7s\n' script size "paste ms" "type ms" "home ms" "select ms" "idle %"
-    for script in letters digits combining hebrew tabs; do
+    for script in "${log_scripts[@]}"; do
         for size in "${log_sizes[@]}"; do
             : >"$scratch/runs"
             for ((i = 0; i < repetitions; i++)); do
