@@ -24,7 +24,8 @@
 # Default: build/release (configured and built here), 3 repetitions, sizes 100000 1000000
 # 10000000. The figures are printed and kept in <build dir>/bench-results/long_text.txt.
 # VELLARO_LONG_TEXT_PARTS picks what runs: "fields log" (the default), or either alone;
-# VELLARO_LOG_SIZES and VELLARO_LOG_SCRIPTS narrow the log's part.
+# VELLARO_LOG_SIZES and VELLARO_LOG_SCRIPTS narrow the log's part (scripts "none": the
+# log of 10^6 lines alone).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -41,7 +42,7 @@ read -r -a log_scripts <<<"${VELLARO_LOG_SCRIPTS:-letters digits combining hebre
 readonly title='Велларо'
 # Spots in the client area, logical pixels at 100 %: the field without its caret's places
 # at either end, the log's first line, the fields and the + button.
-readonly field_region=(22 136 76 24) memo_region=(4 4 200 26)
+readonly field_region=(22 136 76 24) memo_region=(4 4 200 26) memo_whole=(4 4 226 96)
 readonly edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244) memo_spot=(125 60)
 
 if [[ -x $target && ! -d $target ]]; then
@@ -148,9 +149,13 @@ PY
 }
 
 # probe_ms <command>...: the time to the log's first line settling, or "timeout".
-probe_ms() {
-    local answer
-    answer=$("$probe" "$log_step_ms" "$window" "${memo_region[@]}" "$@" || true)
+probe_ms() { probe_region_ms "${memo_region[@]}" "$@"; }
+
+# probe_region_ms <x> <y> <width> <height> <command>...: the same for a region of the log.
+probe_region_ms() {
+    local answer region=("$1" "$2" "$3" "$4")
+    shift 4
+    answer=$("$probe" "$log_step_ms" "$window" "${region[@]}" "$@" || true)
     echo "${answer%% *}"
 }
 
@@ -196,7 +201,8 @@ measure_log_lines() {
     if [[ $many != timeout ]]; then
         xclip -selection clipboard -i "$scratch/line"
         sleep 0.3
-        one=$(probe_ms xdotool key --clearmodifiers ctrl+v)
+        # All lines alike: only the whole view, its lines moved up by one, shows the answer.
+        one=$(probe_region_ms "${memo_whole[@]}" xdotool key --clearmodifiers ctrl+v)
     fi
     stop_program
     echo "$many $one"
@@ -248,6 +254,7 @@ log_part() {
     echo "One long line in the log under Xvfb + openbox; $repetitions runs each, medians; $vellaro"
     printf '%-10s %9s %10s %10s %10s %10s %7s\n' script size "paste ms" "type ms" "home ms" "select ms" "idle %"
     for script in "${log_scripts[@]}"; do
+        [[ $script == none ]] && continue
         for size in "${log_sizes[@]}"; do
             : >"$scratch/runs"
             for ((i = 0; i < repetitions; i++)); do
