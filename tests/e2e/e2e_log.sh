@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The log never loses a line, in the real program under Xvfb and openbox with real X input:
 # 10 undos after 5 presses keep all 5 lines; the user's own edits between presses are
-# undone and redone without taking a line; and a paste (Ctrl+V, Shift+Insert) from a
-# clipboard owner that has stopped answering leaves the program running, its lines intact.
+# undone and redone without taking a line; and a paste (Ctrl+V, Shift+Insert, the middle
+# button) from an owner of the clipboard or the selection that has stopped answering leaves
+# the program running, its lines intact (today's program dies of SIGSEGV in each).
 #
 #   e2e_log.sh <path to vellaro>
 set -euo pipefail
@@ -85,14 +86,20 @@ expect_log "10 redos after them" "$edited"
 
 # A clipboard owner that has stopped answering: the paste gives up, the program lives on.
 printf 'never pasted' >"$scratch/text"
-for way in ctrl+v shift+Insert; do
-    xclip -selection clipboard -i -quiet "$scratch/text" >/dev/null 2>&1 &
+for way in ctrl+v shift+Insert middle; do
+    selection=clipboard
+    [[ $way == middle ]] && selection=primary
+    xclip -selection "$selection" -i -quiet "$scratch/text" >/dev/null 2>&1 &
     owner_pid=$!
     sleep 0.5
     kill -STOP "$owner_pid"
     click_at "${memo1_spot[@]}"
     keys ctrl+End
-    keys "$way"
+    if [[ $way == middle ]]; then
+        xdotool click 2
+    else
+        keys "$way"
+    fi
     # Qt gives up on an owner after 5 s; the crash came at that moment.
     sleep 8
     alive "$pid" || fail "$way from an owner that does not answer: the program died"
