@@ -17,6 +17,8 @@ purpose=${1:-ci}
 run=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    # the log keeps the program's own lines out of the undo history through Qt's text document
+    qt6-base-private-dev
     # dpkg-shlibdeps, which computes the package's Depends, looks at the binaries with it
     file
     # the source package is git's files at the commit, compressed by xz

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 
+#include <private/qtextdocument_p.h>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -68,7 +71,57 @@ bool isDrawnInPart(const QString& line) {
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0590; });
 }
 
+// Whether a document records its edits for undo. Qt keeps the switch to itself: its own
+// undo and redo write with it off, and so does the log for the lines the program appends.
+// Turning it off through the public call would throw the whole history away.
+using RecordingSwitch = bool QTextDocumentPrivate::*;
+RecordingSwitch recordingSwitch();
+template <RecordingSwitch Switch>
+struct RecordingSwitchOf {
+    friend RecordingSwitch recordingSwitch() { return Switch; }
+};
+template struct RecordingSwitchOf<&QTextDocumentPrivate::undoEnabled>;
+
+// Writes to a document without recording, for as long as it lives. It must live inside an
+// edit block: the block's end, with recording back on, is where the document tidies up,
+// and tidying with it off would drop the text that the user's undo brings back.
+class UnrecordedEdit {
+public:
+    explicit UnrecordedEdit(QTextDocument* document)
+        : document_(QTextDocumentPrivate::get(document)), recording_(document_->*recordingSwitch()) {
+        document_->*recordingSwitch() = false;
+    }
+    ~UnrecordedEdit() { document_->*recordingSwitch() = recording_; }
+    UnrecordedEdit(const UnrecordedEdit&) = delete;
+    UnrecordedEdit& operator=(const UnrecordedEdit&) = delete;
+
+private:
+    QTextDocumentPrivate* document_;
+    bool recording_;
+};
+
+// The first character at or left of x in a line. Qt measures a line in fixed point, which
+// wraps past 2^25 pixels: a line wider than that has a width below zero, every x is past
+// its end and the whole line would be drawn. Such a line shows its start, as Qt draws it.
+int firstShownCharacter(const QTextLine& line, qreal x) {
+    const qreal width = line.naturalTextWidth();
+    if (x <= 0 || width <= 0) {
+        return line.textStart();
+    }
+    return line.xToCursor(std::min(x, width));
+}
+
 }  // namespace
+
+LinePart shownPart(const QTextLine& line, qreal left, qreal right) {
+    const int end = line.textStart() + line.textLength();
+    const int from = std::max(line.textStart(), firstShownCharacter(line, left) - PartMargin);
+    // However few characters fill the area, never more than a bounded part: a line wider
+    // than Qt can measure answers every x with its end.
+    const qsizetype mostShown = 4 * (static_cast<qsizetype>(std::max<qreal>(right - left, 0)) + 1) + 2 * PartMargin;
+    const qsizetype shownTo = qsizetype{line.xToCursor(right)} + PartMargin;
+    return {from, static_cast<int>(std::min({qsizetype{end}, qsizetype{from} + mostShown, shownTo}))};
+}
 
 LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Without wrapping every line is one step of the bar, so a click in its groove pages
@@ -104,11 +157,19 @@ void LogMemo::add(const QString& line) {
 
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
+    // An empty log that the user has written in gets the line on a line of its own too:
+    // an undo or redo may yet bring the user's text back in front of it.
+    const bool newLine = !document()->isEmpty() || document()->isUndoAvailable() || document()->isRedoAvailable();
     end.beginEditBlock();
-    if (!document()->isEmpty()) {
-        end.insertBlock();
+    {
+        // At the end, after every position the user's history refers to: that history
+        // stays true, and neither undo nor redo can take the line away.
+        const UnrecordedEdit unrecorded(document());
+        if (newLine) {
+            end.insertBlock();
+        }
+        end.insertText(line);
     }
-    end.insertText(line);
     end.endEditBlock();
 
     if (textCursor().anchor() != anchor || textCursor().position() != position) {
@@ -150,7 +211,9 @@ void LogMemo::paintBlocks(QPaintEvent* event) {
     const int right =
             static_cast<int>(offset.x() + std::max<qreal>(viewport()->width(), widest) - document()->documentMargin()) +
             cursorWidth();
-    area.setRight(std::min(area.right(), right));
+    if (widest >= 0) {  // below zero a line is wider than Qt can measure, and runs on past the view
+        area.setRight(std::min(area.right(), right));
+    }
     painter.setClipRect(area);
     painter.setBrushOrigin(offset);
     const QAbstractTextDocumentLayout::PaintContext context = getPaintContext();
@@ -190,9 +253,7 @@ void LogMemo::paintBlocks(QPaintEvent* event) {
 void LogMemo::drawPart(QPainter& painter, const QTextBlock& block, const QPointF& offset,
                        const QList<QTextLayout::FormatRange>& selections, const QRect& area, int cursor) const {
     const QTextLine line = block.layout()->lineAt(0);
-    const int length = static_cast<int>(block.text().size());
-    const int from = std::max(0, line.xToCursor(area.left() - offset.x()) - PartMargin);
-    const int to = std::min(length, line.xToCursor(area.right() - offset.x()) + PartMargin);
+    const auto [from, to] = shownPart(line, area.left() - offset.x(), area.right() - offset.x());
     QTextLayout part(block.text().mid(from, to - from), document()->defaultFont());
     part.setTextOption(block.layout()->textOption());
     part.beginLayout();
@@ -215,13 +276,56 @@ void LogMemo::drawPart(QPainter& painter, const QTextBlock& block, const QPointF
     }
 }
 
+void LogMemo::pasteFrom(QClipboard::Mode mode) {
+    // The text alone, asked for once: Qt's own paste asks the clipboard's owner again and
+    // again for what it offers, and ends in a crash when the owner stops answering.
+    const QString text = QGuiApplication::clipboard()->text(mode);
+    if (!text.isEmpty()) {
+        insertPlainText(text);
+        ensureCursorVisible();
+    }
+}
+
+void LogMemo::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        pasteFrom(QClipboard::Clipboard);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
+        setTextCursor(cursorForPosition(event->position().toPoint()));
+        pasteFrom(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+bool LogMemo::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText();
+}
+
+void LogMemo::insertFromMimeData(const QMimeData* source) {
+    // What is dropped: its plain text, read once.
+    const QString text = source->text();
+    if (!text.isEmpty()) {
+        insertPlainText(text);
+        ensureCursorVisible();
+    }
+}
+
 void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
     const bool selection = textCursor().hasSelection();
     const bool writable = !isReadOnly();
     const EditEntry entries[] = {
             {"Cut", writable && selection, [this] { cut(); }},
             {"Copy", selection, [this] { copy(); }},
-            {"Paste", writable && canPaste(), [this] { paste(); }},
+            {"Paste", writable && !QGuiApplication::clipboard()->text().isEmpty(),
+             [this] { pasteFrom(QClipboard::Clipboard); }},
             {"Delete", writable && selection, [this] { textCursor().removeSelectedText(); }},
             {"Select All", !document()->isEmpty(), [this] { selectAll(); }},
     };

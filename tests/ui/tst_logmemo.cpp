@@ -1,6 +1,14 @@
-// The log with lines far longer than the window: drawn only in part, yet to the pixel as
-// Qt's own editor draws them.
+// The log: the program's lines kept out of the user's undo and redo, paste and drop as
+// plain text only, and lines far longer than the window drawn only in part, yet to the
+// pixel as Qt's own editor draws them.
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -22,15 +30,203 @@ void prepare(QPlainTextEdit& edit, const QString& text) {
     edit.setPlainText(text);
 }
 
+// Runs a script of steps on the log, one a character or a word:
+//   p       the program appends its next line, L1, L2, ...
+//   t<text> the user types text (up to the next blank)
+//   u / r   Ctrl+Z / Ctrl+Shift+Z
+//   y       Ctrl+Y
+//   e / h   Ctrl+End / Ctrl+Home
+//   b       Backspace
+//   d       Delete
+//   s       Shift+Up: selects back to the line above
+//   v       Ctrl+V of the clipboard's text "V"
+//   w       Ctrl+V of 100,000 W
+//   a       Ctrl+A
+void runScript(vellaro::ui::LogMemo& log, const QString& script) {
+    int lines = 0;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const QString& step : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QChar kind = step.front();
+        if (kind == QLatin1Char('p')) {
+            log.add(QStringLiteral("L%1").arg(++lines));
+        } else if (kind == QLatin1Char('t')) {
+            QTest::keyClicks(&log, step.mid(1));
+        } else if (kind == QLatin1Char('v') || kind == QLatin1Char('w')) {
+            clipboard->setText(kind == QLatin1Char('v') ? QStringLiteral("V") : QString(100'000, QLatin1Char('W')));
+            QTest::keyClick(&log, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            struct Key {
+                char step;
+                Qt::Key key;
+                Qt::KeyboardModifiers modifiers;
+            };
+            static const Key keys[] = {
+                    {'u', Qt::Key_Z, Qt::ControlModifier},    {'r', Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+                    {'y', Qt::Key_Y, Qt::ControlModifier},    {'e', Qt::Key_End, Qt::ControlModifier},
+                    {'h', Qt::Key_Home, Qt::ControlModifier}, {'b', Qt::Key_Backspace, Qt::NoModifier},
+                    {'d', Qt::Key_Delete, Qt::NoModifier},    {'s', Qt::Key_Up, Qt::ShiftModifier},
+                    {'a', Qt::Key_A, Qt::ControlModifier},
+            };
+            const auto* key = std::find_if(std::begin(keys), std::end(keys),
+                                           [&](const Key& k) { return QLatin1Char(k.step) == kind; });
+            QVERIFY2(key != std::end(keys), qPrintable(step));
+            QTest::keyClick(&log, key->key, key->modifiers);
+        }
+    }
+}
+
 }  // namespace
 
 class LogMemoTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void undoTakesBackOnlyTheUsersEdits_data();
+    void undoTakesBackOnlyTheUsersEdits();
+    void programLinesAreNotInTheHistory();
+    void pasteTakesPlainText_data();
+    void pasteTakesPlainText();
+    void dropTakesPlainText();
     void longLinesLookAsQtDrawsThem_data();
     void longLinesLookAsQtDrawsThem();
+    void linesAsWideAsQtMeasures_data();
+    void linesAsWideAsQtMeasures();
 };
+
+void LogMemoTest::undoTakesBackOnlyTheUsersEdits_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("10 undos after 5 presses") << "p p p p p u u u u u u u u u u"
+                                              << "L1\nL2\nL3\nL4\nL5";
+    QTest::newRow("10 redos after 5 presses") << "p p p p p r r r r r y y y y y"
+                                              << "L1\nL2\nL3\nL4\nL5";
+    QTest::newRow("typing between presses, all undone") << "ta p tb p tc p u u u u u"
+                                                        << "\nL1\nL2\nL3";
+    QTest::newRow("typing between presses, one undone") << "ta p tb p u"
+                                                        << "a\nL1\nL2";
+    QTest::newRow("typing between presses, undone and redone") << "ta p tb p tc p u u u r r r"
+                                                               << "abc\nL1\nL2\nL3";
+    QTest::newRow("typing at the end, then a press") << "p p e tq p u"
+                                                     << "L1\nL2\nL3";
+    QTest::newRow("typing at the end, press, undo, redo") << "p p e tq p u r"
+                                                          << "L1\nL2q\nL3";
+    QTest::newRow("typing at the start of a program line") << "p p h tx p u u u"
+                                                           << "L1\nL2\nL3";
+    QTest::newRow("a press between undo and redo") << "tx u p r"
+                                                   << "x\nL1";
+    QTest::newRow("typed, erased, then a press, then undo") << "tx b p u"
+                                                            << "x\nL1";
+    QTest::newRow("typed, erased, then a press, undone to the start") << "tx b p u u u"
+                                                                      << "\nL1";
+    QTest::newRow("a program line selected and deleted, undone") << "p p p e s d u"
+                                                                 << "L1\nL2\nL3";
+    QTest::newRow("a program line selected and deleted") << "p p p e s d"
+                                                         << "L1\nL2";
+    QTest::newRow("a program line selected and deleted, undone, redone") << "p p p e s d u r p"
+                                                                         << "L1\nL2\nL4";
+    QTest::newRow("a deleted line's undo after a press") << "p p p e s d p u"
+                                                         << "L1\nL2\nL3\nL4";
+    QTest::newRow("pasted, then presses, all undone") << "v p p u u u"
+                                                      << "\nL1\nL2";
+    QTest::newRow("pasted at the end, undone") << "p e v p u"
+                                               << "L1\nL2";
+    QTest::newRow("a long text deleted, a press, undone")
+            << "w a d p u" << QString(100'000, QLatin1Char('W')) + QStringLiteral("\nL1");
+    QTest::newRow("new typing drops the redo, never a line") << "p ta p u tb r r"
+                                                             << "bL1\nL2";
+}
+
+void LogMemoTest::undoTakesBackOnlyTheUsersEdits() {
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+
+    vellaro::ui::LogMemo log;
+    log.resize(250, 120);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    log.setFocus();
+    runScript(log, script);
+    QCOMPARE(log.toPlainText(), expected);
+}
+
+void LogMemoTest::programLinesAreNotInTheHistory() {
+    vellaro::ui::LogMemo log;
+    log.add(QStringLiteral("2+3=5"));
+    log.add(QStringLiteral("2-3=-1"));
+    QVERIFY(!log.document()->isUndoAvailable());
+    QVERIFY(!log.document()->isRedoAvailable());
+    // A user's edit is in it, and stays undoable past the program's next line.
+    QTextCursor cursor = log.textCursor();
+    cursor.insertText(QStringLiteral("note "));
+    QVERIFY(log.document()->isUndoAvailable());
+    log.add(QStringLiteral("2*3=6"));
+    QCOMPARE(log.document()->availableUndoSteps(), 1);
+    log.undo();
+    QCOMPARE(log.toPlainText(), QStringLiteral("2+3=5\n2-3=-1\n2*3=6"));
+    QVERIFY(!log.document()->isUndoAvailable());
+    log.add(QStringLiteral("2/3=0.666666666666667"));
+    QVERIFY(log.document()->isRedoAvailable());  // the program's line keeps the user's redo
+    log.redo();
+    QCOMPARE(log.toPlainText(), QStringLiteral("note 2+3=5\n2-3=-1\n2*3=6\n2/3=0.666666666666667"));
+}
+
+void LogMemoTest::pasteTakesPlainText_data() {
+    QTest::addColumn<int>("way");  // 0 Ctrl+V, 1 Shift+Insert, 2 the menu's entry
+    QTest::newRow("Ctrl+V") << 0;
+    QTest::newRow("Shift+Insert") << 1;
+    QTest::newRow("pasteFrom") << 2;
+}
+
+void LogMemoTest::pasteTakesPlainText() {
+    QFETCH(int, way);
+    vellaro::ui::LogMemo log;
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    log.add(QStringLiteral("2+3=5"));
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<b>bold</b> <i>html</i>"));
+    data->setText(QStringLiteral("plain\ntext"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    switch (way) {
+        case 0:
+            QTest::keyClick(&log, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case 1:
+            QTest::keyClick(&log, Qt::Key_Insert, Qt::ShiftModifier);
+            break;
+        default:
+            log.pasteFrom(QClipboard::Clipboard);
+    }
+    QCOMPARE(log.toPlainText(), QStringLiteral("plain\ntext2+3=5"));
+    for (QTextBlock block = log.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QCOMPARE(fragment.fragment().charFormat(), log.document()->begin().charFormat());
+        }
+    }
+    QVERIFY(log.document()->isUndoAvailable());  // the user's edit
+    QTest::keyClick(&log, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(log.toPlainText(), QStringLiteral("2+3=5"));
+}
+
+void LogMemoTest::dropTakesPlainText() {
+    vellaro::ui::LogMemo log;
+    log.resize(250, 120);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    log.add(QStringLiteral("2+3=5"));
+    QMimeData data;
+    data.setHtml(QStringLiteral("<b>bold</b>"));
+    data.setText(QStringLiteral("dropped "));
+    const QPoint at(3, log.cursorRect(log.textCursor()).center().y());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(log.viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(log.viewport(), &drop);
+    QCOMPARE(log.toPlainText(), QStringLiteral("dropped 2+3=5"));
+    QCOMPARE(log.document()->begin().begin().fragment().charFormat().fontWeight(), QFont::Normal);
+}
 
 void LogMemoTest::longLinesLookAsQtDrawsThem_data() {
     QTest::addColumn<QString>("text");
@@ -78,6 +274,58 @@ void LogMemoTest::longLinesLookAsQtDrawsThem() {
     }
     QVERIFY(longLine);
     QCOMPARE(picture(&log), picture(&stock));
+}
+
+// Qt measures a line in 26.6 fixed point: 2^25 pixels is as wide as it can tell.
+constexpr double QtWidest = 33'554'432.0;
+
+void LogMemoTest::linesAsWideAsQtMeasures_data() {
+    QTest::addColumn<double>("widths");  // the line's width in units of QtWidest
+    QTest::addColumn<double>("scroll");  // share of the horizontal range
+    const std::pair<double, double> rows[] = {{0.999, 0.0}, {0.999, 0.5}, {0.999, 1.0}, {1.001, 0.0},
+                                              {1.001, 1.0}, {1.5, 0.0},   {2.001, 0.0}, {2.001, 0.5}};
+    for (const auto& [widths, scroll] : rows) {
+        QTest::addRow("%.3f of the widest, scrolled %.1f", widths, scroll) << widths << scroll;
+    }
+}
+
+// Around the widest line Qt can measure, and past it, where Qt's width wraps to below zero
+// and then round to a small one: the part drawn is never more than the view holds, and
+// the view looks as Qt draws a line short enough to measure, scrolled as far.
+void LogMemoTest::linesAsWideAsQtMeasures() {
+    QFETCH(double, widths);
+    QFETCH(double, scroll);
+
+    vellaro::ui::LogMemo log;
+    const double advance = QFontMetricsF(log.font()).horizontalAdvance(QLatin1Char('1'));
+    QString digits(static_cast<qsizetype>(widths * QtWidest / advance), QLatin1Char('0'));
+    for (qsizetype i = 0; i < digits.size(); i += 7) {
+        digits[i] = QLatin1Char('1');
+    }
+    prepare(log, digits);
+    QScrollBar* bar = log.horizontalScrollBar();
+    bar->setValue(static_cast<int>(bar->minimum() + scroll * (bar->maximum() - bar->minimum())));
+    QCoreApplication::processEvents();
+
+    // The same start of the line, all of it where Qt places glyphs right.
+    const int shown = bar->value() + log.viewport()->width();
+    QPlainTextEdit stock;
+    prepare(stock, digits.left(std::min<qsizetype>(digits.size(), static_cast<qsizetype>(shown / advance) + 100)));
+    stock.horizontalScrollBar()->setValue(bar->value());
+    QCoreApplication::processEvents();
+    QCOMPARE(stock.horizontalScrollBar()->value(), bar->value());
+
+    const QTextLine line = log.document()->begin().layout()->lineAt(0);
+    const qreal left = log.horizontalScrollBar()->value();
+    const qreal right = left + log.viewport()->width();
+    const vellaro::ui::LinePart part = vellaro::ui::shownPart(line, left, right);
+    QVERIFY2(part.to - part.from <= 4 * (log.viewport()->width() + 1) + 32,
+             qPrintable(QStringLiteral("%1 to %2").arg(part.from).arg(part.to)));
+    QVERIFY(part.from >= 0 && part.from <= part.to && part.to <= digits.size());
+    if (line.naturalTextWidth() <= 0) {
+        return;  // no bar, and Qt itself cannot say where such a line ends: the bounded part is what holds
+    }
+    QCOMPARE(picture(log.viewport()), picture(stock.viewport()));
 }
 
 QTEST_MAIN(LogMemoTest)

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# One line of 10^7 characters pasted into the log of the real program under Xvfb and
+# openbox, for each script given: the program must take it, take a letter typed after it
+# and a press of +, and show all three in its log, each step within a generous bound; then
+# close with exit code 0. Scripts: letters, digits. With the line of letters it must also
+# fall back to idle with the caret at the line's end: it used to draw the whole line at
+# every blink of the caret, 100 % of a core.
+#
+#   e2e_log_long_line.sh <path to vellaro> [script...]
+set -euo pipefail
+
+program=$(realpath "$1")
+shift
+scripts=("$@")
+((${#scripts[@]})) || scripts=(letters digits)
+readonly size=10000000
+readonly step_bound=120 # seconds; the paste of 10^7 letters took 9.5 s, a letter typed after it 14 s
+readonly idle_bound=30  # per cent of one core over idle_seconds, with the caret in the line of letters
+readonly idle_seconds=10
+
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+
+keys() { xdotool key --clearmodifiers --delay 30 "$@"; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# make_line <script> <file>: one line of $size UTF-16 code units, no line break.
+make_line() {
+    python3 - "$1" "$2" "$size" <<'PY'
+import sys
+script, path, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
+unit = {"letters": "a", "digits": "0123456789"}[script]
+open(path, "w", encoding="utf-8").write((unit * (size // len(unit) + 1))[:size])
+PY
+}
+
+# log_end <count>: the last characters of the log, copied from it, or nothing.
+log_end() {
+    printf '(nothing copied)' | xclip -selection clipboard -i >/dev/null 2>&1
+    sleep 0.2
+    click_at "${memo1_spot[@]}"
+    keys ctrl+a ctrl+c
+    timeout "$step_bound" xclip -selection clipboard -out | tail -c "$1"
+}
+
+need_tools Xvfb openbox xdotool xclip python3
+x_session_start "$scratch" openbox || fail "no X session"
+for script in "${scripts[@]}"; do
+    make_line "$script" "$scratch/line"
+    x_session_launch "$scratch/vellaro.log" "$program"
+    pid=$x_session_program_pid
+    program_window_find || fail "$script: no window"
+    click_at "${edit1_spot[@]}"
+    xdotool type 2
+    click_at "${edit2_spot[@]}"
+    xdotool type 3
+    xclip -selection clipboard -i "$scratch/line"
+    click_at "${memo1_spot[@]}"
+    start=$SECONDS
+    keys ctrl+v
+    keys ctrl+End
+    xdotool type x
+    click_at "${button1_spot[@]}"
+    expected=$'x\n2+3=5'
+    tail=
+    # The answer: the copied log ends in the typed letter and the press's line.
+    while ((SECONDS - start < 3 * step_bound)); do
+        alive "$pid" || fail "$script: the program died"
+        tail=$(log_end 7 || true)
+        [[ $tail == "$expected" ]] && break
+        sleep 1
+    done
+    [[ $tail == "$expected" ]] ||
+        fail "$script: within $((3 * step_bound))s the log does not end in the letter and the press's line (it ends '${tail:0:40}')"
+    log "$script: $size characters pasted, a letter typed, + pressed: all in the log after $((SECONDS - start))s"
+    if [[ $script == letters ]]; then
+        click_at "${memo1_spot[@]}"
+        keys ctrl+Home End
+        sleep 2
+        before=$(cpu_ticks "$pid")
+        sleep "$idle_seconds"
+        after=$(cpu_ticks "$pid")
+        idle=$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$idle_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')
+        log "$script: ${idle}% CPU over ${idle_seconds}s with the caret at the line's end"
+        awk -v i="$idle" -v b="$idle_bound" 'BEGIN { exit !(i <= b) }' || fail "$script: ${idle}% CPU while idle, over ${idle_bound}%"
+    fi
+    program_window_close || fail "$script: Alt+F4 did not end the program with exit code 0"
+done
+log "passed"
