@@ -263,6 +263,7 @@ dbgsym_check() {
 dbgsym_check vellaro "$program_deb" usr/bin/vellaro
 dbgsym_check "$runtime_package" "$runtime_deb" "$libdir/libvellaro-core.so.$version"
 dpkg-deb --field "$program_deb" Depends | grep -q 'libqt6widgets6' || fail "vellaro: Depends lacks the Qt libraries (dpkg-shlibdeps)"
+dpkg-deb --field "$program_deb" Depends | grep -q 'qt6-base-abi (= ' || fail "vellaro: Depends lacks the exact Qt it uses the private text document of"
 recommends=$(dpkg-deb --field "$program_deb" Recommends)
 for package in xdg-utils qt6-wayland; do
     grep -Eq "(^|, )$package(\$|,| )" <<<"$recommends" || fail "vellaro: does not recommend $package"
