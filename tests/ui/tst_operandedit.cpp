@@ -8,8 +8,11 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtPlugin>
 
 #include "OperandEdit.h"
+
+Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
 using vellaro::ui::OperandEdit;
 
