@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -45,6 +46,20 @@ void play(QWidget* widget, const QString& script) {
     }
 }
 
+// The process's resident memory, from /proc.
+qint64 residentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
 QImage picture(QWidget* widget) {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -70,6 +85,7 @@ private slots:
     void editingKeys();
     void longTextsStayWhole_data();
     void longTextsStayWhole();
+    void undoHistoryStaysBounded();
     void drawsOnlyWhatShows_data();
     void drawsOnlyWhatShows();
     void mouseSelection();
@@ -211,6 +227,36 @@ void OperandEditTest::longTextsStayWhole() {
     // Edits at either end leave the rest as it was.
     play(field_.get(), QStringLiteral("End '9' Home Del"));
     QCOMPARE(field_->text(), text.mid(1) + QLatin1Char('9'));
+}
+
+// Twenty pastes of 10^7 characters, each selected and deleted: the history shares the
+// pasted and the deleted text and keeps only its budget of the oldest, so the memory stays
+// near one text's worth, and the last steps still undo and redo.
+void OperandEditTest::undoHistoryStaysBounded() {
+    const qint64 before = residentBytes();
+    QVERIFY(before > 0);
+    QString text;
+    for (int i = 0; i < 20; ++i) {
+        // A text of its own each time, as another program's clipboard gives it.
+        text = digits(10'000'000);
+        text[1] = QChar(u'0' + char16_t(i % 10));
+        QGuiApplication::clipboard()->setText(text);
+        play(field_.get(), QStringLiteral("C+V C+A Del"));
+        QVERIFY(field_->text().isEmpty());
+    }
+    QGuiApplication::clipboard()->clear();
+    const qint64 growth = residentBytes() - before;
+    qInfo("resident memory after 20 pastes and deletes of 10^7 characters: %lld MB more", growth >> 20);
+    QVERIFY2(growth < (160 << 20), qPrintable(QString::number(growth >> 20) + QStringLiteral(" MB")));
+    QVERIFY(field_->model().historyTextBytes() <= vellaro::ui::EditModel::HistoryTextBudget);
+
+    play(field_.get(), QStringLiteral("C+Z"));
+    QCOMPARE(field_->text(), text);
+    play(field_.get(), QStringLiteral("C+Z"));
+    QVERIFY(field_->text().isEmpty());
+    play(field_.get(), QStringLiteral("CS+Z CS+Z"));
+    QVERIFY(field_->text().isEmpty());
+    QVERIFY(!field_->isRedoAvailable());
 }
 
 void OperandEditTest::drawsOnlyWhatShows_data() {
