@@ -689,6 +689,9 @@ bool EditModel::handleKey(QKeyEvent* event) {
         del();
     } else if (event->key() == Qt::Key_Backspace) {
         backspace();
+    } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
+               (event->modifiers() & Qt::ControlModifier)) {
+        // Kept, as a line edit keeps it for its completer: the field has none.
     } else {
         if (isTypedText(*event)) {
             insert(event->text());
