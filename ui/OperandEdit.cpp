@@ -266,7 +266,7 @@ QRect OperandEdit::textArea() const {
 QPointF OperandEdit::textOrigin() const {
     const QRect area = textArea();
     const int lineHeight = fontMetrics().height();
-    return QPointF(area.left(), area.top() + (area.height() - lineHeight + 1) / 2);
+    return QPointF(area.left() - hscroll_, area.top() + (area.height() - lineHeight + 1) / 2);
 }
 
 void OperandEdit::invalidateShown() {
@@ -299,7 +299,8 @@ const QTextLayout& OperandEdit::shown() const {
     }
     shown_.setFormats(composing);
     QTextOption option;
-    option.setTextDirection(layoutDirection());
+    // The paragraph's direction is its text's, as in the line edit; it stays left-aligned.
+    option.setTextDirection(model_.direction() == Qt::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     shown_.setTextOption(option);
     shown_.beginLayout();
@@ -349,7 +350,29 @@ void OperandEdit::scrollToCursor() {
     }
     if (scroll_ != oldScroll) {
         invalidateShown();
+        hscroll_ = 0;
     }
+    keepCaretInView(width);
+}
+
+// Within the part laid out, the caret may still lie beyond the field's edge: a
+// right-to-left run is drawn from its right end. The part is then shifted, by pixels,
+// no further than its own width allows.
+void OperandEdit::keepCaretInView(int width) {
+    const QTextLine line = shown().lineAt(0);
+    const int caret = shownCaret();
+    if (caret < 0) {
+        hscroll_ = 0;
+        return;
+    }
+    const int x = static_cast<int>(std::ceil(line.cursorToX(caret)));
+    if (x - hscroll_ > width) {
+        hscroll_ = x - width;
+    } else if (x < hscroll_) {
+        hscroll_ = x;
+    }
+    const int widest = static_cast<int>(std::ceil(line.naturalTextWidth())) - width;
+    hscroll_ = std::clamp(hscroll_, 0, std::max(widest, 0));
 }
 
 int OperandEdit::shownCaret() const {

@@ -131,6 +131,7 @@ private:
     int shownCaret() const;  // the caret's place in shown(), -1 out of view
     int widthOf(int from, int to) const;
     void scrollToCursor();
+    void keepCaretInView(int width);
     void restartBlinking();
 
     EditModel model_;
@@ -140,6 +141,7 @@ private:
     int preeditCursor_ = 0;
 
     int scroll_ = 0;
+    int hscroll_ = 0;  // pixels of the laid-out part left of the field's edge
     mutable QTextLayout shown_;
     mutable bool shownValid_ = false;
     mutable int shownLength_ = 0;

@@ -130,6 +130,9 @@ void EditModelTest::steps_data() {
             << 2 << QString::fromUtf16(u"\u0645\u0631");
     QTest::newRow("Ctrl+Right goes back a word in Hebrew")
             << QString::fromUtf16(u"\u05D0\u05D1 12") << "C+Right" << QString::fromUtf16(u"\u05D0\u05D1 12") << 3 << "";
+    QTest::newRow("Hebrew typed first turns the paragraph")
+            << "12"
+            << "Home '\u05D0' Right" << QString::fromUtf16(u"\u05D012") << 0 << "";
     QTest::newRow("digits first, Hebrew after: right to left")
             << QString::fromUtf16(u"12 \u05D0") << "Home Left" << QString::fromUtf16(u"12 \u05D0") << 1 << "";
     QTest::newRow("Right ends a selection at its end") << "abcd"
@@ -275,6 +278,16 @@ void EditModelTest::historyTextIsBounded() {
         model.redo();
     }
     QCOMPARE(model.text(), pasted.join(QString()));
+
+    // A single step over the budget stays, alone: it is the step an undo takes back.
+    const QString huge(int(EditModel::HistoryTextBudget / sizeof(QChar)) + 1000, QLatin1Char('x'));
+    model.setText(QString());
+    model.paste(huge);
+    QVERIFY(model.isUndoAvailable());
+    model.undo();
+    QVERIFY(model.text().isEmpty());
+    model.redo();
+    QCOMPARE(model.text().size(), huge.size());
 }
 
 void EditModelTest::historyRecordsAreBounded() {

@@ -164,13 +164,16 @@ struct Step {
     Qt::KeyboardModifiers modifiers;
     int start = 0;
     int length = 0;
+    int repeat = 1;  // a key held down, or pressed again and again
 
     QString name() const {
         switch (kind) {
             case Type:
                 return QStringLiteral("type \"%1\"").arg(text);
             case Press:
-                return QStringLiteral("key %1").arg(QKeySequence(QKeyCombination(modifiers, Qt::Key(key))).toString());
+                return QStringLiteral("key %1 x%2")
+                        .arg(QKeySequence(QKeyCombination(modifiers, Qt::Key(key))).toString())
+                        .arg(repeat);
             case Clipboard:
                 return QStringLiteral("clipboard \"%1\"").arg(text);
             case Commit:
@@ -194,7 +197,7 @@ QString randomText(QRandomGenerator& random, int most) {
 }
 
 Step randomStep(QRandomGenerator& random) {
-    Step step{Step::Press, {}, 0, {}, 0, 0};
+    Step step{Step::Press, {}, 0, {}, 0, 0, 1};
     const int roll = random.bounded(100);
     if (roll < 30) {
         step.kind = Step::Type;
@@ -218,6 +221,9 @@ Step randomStep(QRandomGenerator& random) {
         step.key = key.key;
         step.modifiers = modifierSets[random.bounded(static_cast<int>(std::size(modifierSets)))];
         step.text = QString::fromUtf16(key.text);
+        if (random.bounded(4) == 0) {
+            step.repeat = 2 + random.bounded(3);
+        }
         if (step.modifiers & Qt::ControlModifier && !step.text.isEmpty() && step.text[0].isLetter()) {
             step.text = QChar(step.text[0].unicode() - u'a' + 1);  // Ctrl+A gives ^A
         } else if (step.modifiers & Qt::ShiftModifier && !step.text.isEmpty() && step.text[0].isLetter()) {
@@ -245,7 +251,9 @@ void play(QWidget* widget, const Step& step) {
             }
             break;
         case Step::Press:
-            sendKey(widget, step.key, step.modifiers, step.text);
+            for (int i = 0; i < step.repeat; ++i) {
+                sendKey(widget, step.key, step.modifiers, step.text);
+            }
             break;
         case Step::Clipboard:
             QGuiApplication::clipboard()->setText(step.text);

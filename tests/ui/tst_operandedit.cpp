@@ -88,6 +88,8 @@ private slots:
     void undoHistoryStaysBounded();
     void drawsOnlyWhatShows_data();
     void drawsOnlyWhatShows();
+    void rightToLeftCaretInView_data();
+    void rightToLeftCaretInView();
     void mouseSelection();
     void dropInsertsText();
     void inputMethodComposes();
@@ -287,6 +289,42 @@ void OperandEditTest::drawsOnlyWhatShows() {
     tail.setText(text.left(field_->displayedLimit()));
     tail.setCursorPosition(0);
     QCOMPARE(picture(field_.get()), picture(&tail));
+}
+
+void OperandEditTest::rightToLeftCaretInView_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("cursor");
+    const QString hebrew = QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3 ").repeated(60);
+    const QString arabic = QString::fromUtf16(u"\u0645\u0631\u062D\u0628\u0627 12 ").repeated(40);
+    QTest::newRow("Hebrew, Home") << hebrew << "Home" << 0;
+    QTest::newRow("Hebrew, End") << hebrew << "Home End" << int(hebrew.size());
+    QTest::newRow("Hebrew, a word in") << hebrew << "Home C+Left C+Left" << 10;
+    QTest::newRow("Hebrew, a letter in") << hebrew << "Home Left Left" << 2;
+    QTest::newRow("Hebrew, back from the end") << hebrew << "Right Right Right" << int(hebrew.size()) - 3;
+    QTest::newRow("Arabic among digits, Home") << arabic << "Home" << 0;
+    QTest::newRow("Arabic among digits, into the digits") << arabic << "Home Left Left Left Left Left Left Left" << 7;
+}
+
+// A right-to-left text wider than the field: wherever the caret goes, it is in view, and
+// Right moves it to the right on the screen, back in the text.
+void OperandEditTest::rightToLeftCaretInView() {
+    QFETCH(QString, text);
+    QFETCH(QString, script);
+    QFETCH(int, cursor);
+    field_->setText(text);
+    play(field_.get(), script);
+    QCOMPARE(field_->cursorPosition(), cursor);
+    const QRect caret = field_->cursorRect();
+    QVERIFY(!caret.isNull());
+    QVERIFY2(field_->rect().contains(caret.center()), qPrintable(QString::number(caret.center().x())));
+
+    if (cursor > 0 && text[cursor - 1] != QLatin1Char(' ') && !text[cursor - 1].isDigit()) {
+        const int before = caret.center().x();
+        play(field_.get(), QStringLiteral("Right"));
+        QCOMPARE(field_->cursorPosition(), cursor - 1);
+        QVERIFY(field_->cursorRect().center().x() > before);
+    }
 }
 
 void OperandEditTest::mouseSelection() {
