@@ -574,12 +574,14 @@ void OperandEdit::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         return;
     }
+    // Whatever the press does, a drag with the left button then moves the caret and keeps
+    // the anchor, after a double or a triple click too.
+    selectingByMouse_ = event->button() == Qt::LeftButton;
     if (tripleClick_.isActive() &&
         (event->position().toPoint() - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
         selectAll();
         return;
     }
-    selectingByMouse_ = event->button() == Qt::LeftButton;
     moveCursor(positionAt(static_cast<int>(event->position().x())), (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
@@ -622,7 +624,7 @@ void OperandEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     const int position = positionAt(static_cast<int>(event->position().x()));
     edit([&] { model_.selectWordAt(position); });
-    selectingByMouse_ = false;
+    selectingByMouse_ = true;
     model_.copy(QClipboard::Selection);
     tripleClickAt_ = event->position().toPoint();
     tripleClick_.start(QApplication::doubleClickInterval(), this);

@@ -1,6 +1,7 @@
 // The operand field against Qt's own line edit: seeded random scripts of typing, pasting,
 // composing and the standard keys, played on a QLineEdit and on an OperandEdit from the
-// same state, compared after every step (text, caret, selection, undo and redo, the
+// same state, with clicks, double and triple clicks, shift-clicks, drags and middle
+// clicks on texts both lay out alike, compared after every step (text, caret, selection, undo and redo, the
 // clipboard and the primary selection). Run once per keyboard scheme, picked by the
 // platform theme the test links in (QT_QPA_PLATFORMTHEME=vellaro-x11 and so on).
 //
@@ -17,6 +18,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QtPlugin>
@@ -28,6 +30,10 @@ Q_IMPORT_PLUGIN(SchemeThemePlugin)
 using vellaro::ui::OperandEdit;
 
 namespace {
+
+// The widgets' width: short texts fit, so both lay them out from the left edge and a
+// click at x means the same place in either.
+constexpr int MouseWidth = 400;
 
 struct Snapshot {
     QString text;
@@ -158,13 +164,18 @@ const Qt::KeyboardModifiers modifierSets[] = {
 
 // One step of a script, played the same on either widget.
 struct Step {
-    enum Kind { Type, Press, Clipboard, Commit, ImSelection, TabIn } kind;
+    enum Kind { Type, Press, Clipboard, Commit, ImSelection, TabIn, Mouse } kind;
     QString text;
     int key = 0;
     Qt::KeyboardModifiers modifiers;
     int start = 0;
     int length = 0;
     int repeat = 1;  // a key held down, or pressed again and again
+    // Mouse: clicks (1 to 3, a double and a triple click), x and, for a drag, the x it
+    // goes to; start is then the button.
+    int clicks = 1;
+    int x = 0;
+    int toX = -1;
 
     QString name() const {
         switch (kind) {
@@ -182,6 +193,13 @@ struct Step {
                 return QStringLiteral("input method selects %1+%2").arg(start).arg(length);
             case TabIn:
                 return QStringLiteral("Tab into the field");
+            case Mouse:
+                return QStringLiteral("%1%2 click%3 at %4%5")
+                        .arg(modifiers & Qt::ShiftModifier ? QStringLiteral("shift ") : QString())
+                        .arg(start == Qt::MiddleButton ? QStringLiteral("middle") : QStringLiteral("left"))
+                        .arg(clicks == 1 ? QString() : QStringLiteral(" x%1").arg(clicks))
+                        .arg(x)
+                        .arg(toX >= 0 ? QStringLiteral(" dragged to %1").arg(toX) : QString());
         }
         return {};
     }
@@ -216,6 +234,14 @@ Step randomStep(QRandomGenerator& random) {
         step.length = random.bounded(-3, 4);
     } else if (roll < 42) {
         step.kind = Step::TabIn;
+    } else if (roll < 50) {
+        step.kind = Step::Mouse;
+        const int what = random.bounded(6);
+        step.start = what == 5 ? Qt::MiddleButton : Qt::LeftButton;
+        step.clicks = what == 2 ? 2 : what == 3 ? 3 : 1;
+        step.modifiers = what == 1 ? Qt::ShiftModifier : Qt::NoModifier;
+        step.x = random.bounded(MouseWidth);
+        step.toX = what == 4 ? random.bounded(MouseWidth) : -1;
     } else {
         const Key& key = keys[random.bounded(static_cast<int>(std::size(keys)))];
         step.key = key.key;
@@ -238,6 +264,27 @@ void sendKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers, const QS
     QApplication::sendEvent(widget, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(widget, &release);
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers, int x) {
+    const QPointF at(x, widget->height() / 2);
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, modifiers);
+    QApplication::sendEvent(widget, &event);
+}
+
+void playMouse(QWidget* widget, const Step& step) {
+    const auto button = Qt::MouseButton(step.start);
+    for (int click = 1; click <= step.clicks; ++click) {
+        sendMouse(widget, click == 2 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, button, button,
+                  step.modifiers, step.x);
+        if (step.toX >= 0) {
+            sendMouse(widget, QEvent::MouseMove, Qt::NoButton, button, step.modifiers, (step.x + step.toX) / 2);
+            sendMouse(widget, QEvent::MouseMove, Qt::NoButton, button, step.modifiers, step.toX);
+        }
+        sendMouse(widget, QEvent::MouseButtonRelease, button, Qt::NoButton, step.modifiers,
+                  step.toX >= 0 ? step.toX : step.x);
+    }
 }
 
 void play(QWidget* widget, const Step& step) {
@@ -269,6 +316,9 @@ void play(QWidget* widget, const Step& step) {
             QApplication::sendEvent(widget, &select);
             break;
         }
+        case Step::Mouse:
+            playMouse(widget, step);
+            break;
         case Step::TabIn: {
             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
             QApplication::sendEvent(widget, &out);
@@ -277,6 +327,21 @@ void play(QWidget* widget, const Step& step) {
             break;
         }
     }
+}
+
+// Whether a click lands on the same character in both: the text runs left to right and
+// fits, so neither is scrolled. The line edit aligns a right-to-left paragraph to the
+// right, where the field keeps every text left-aligned.
+// Both are painted first: the line edit sets its scroll when it paints, and Qt's text
+// layout gives a soft hyphen at the end its width only once it has been drawn.
+bool sameLayout(QLineEdit& line, QWidget& field) {
+    const QString& text = line.text();
+    if (text.isRightToLeft() || line.fontMetrics().horizontalAdvance(text) > MouseWidth - 40) {
+        return false;
+    }
+    line.repaint();
+    field.repaint();
+    return true;
 }
 
 }  // namespace
@@ -312,7 +377,7 @@ void LineEditParity::initTestCase() {
                 !binds(QKeySequence::Replace, Qt::CTRL | Qt::Key_H));
     }
     for (QWidget* widget : {static_cast<QWidget*>(&line_), static_cast<QWidget*>(&field_)}) {
-        widget->resize(105, 40);
+        widget->resize(MouseWidth, 40);
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget));
     }
@@ -327,6 +392,7 @@ void LineEditParity::keyScripts() {
                                       : 1;
     const bool verbose = qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE");
     int steps = 0;
+    int mouseSteps = 0;
     QStringList differences;
     for (int n = 0; n < scripts; ++n) {
         const quint32 seed = firstSeed + quint32(n);
@@ -339,7 +405,11 @@ void LineEditParity::keyScripts() {
         const int length = 4 + random.bounded(20);
         for (int i = 0; i < length; ++i) {
             const Step step = randomStep(random);
+            if (step.kind == Step::Mouse && !sameLayout(line_, field_)) {
+                continue;
+            }
             played << step.name();
+            mouseSteps += step.kind == Step::Mouse ? 1 : 0;
             const QString clipboard = QGuiApplication::clipboard()->text();
             const QString primary = primaryText();
             play(&line_, step);
@@ -361,8 +431,8 @@ void LineEditParity::keyScripts() {
             }
         }
     }
-    qInfo("%d scripts, %d steps compared on %s with theme %s: %d differences", scripts, steps,
-          qPrintable(QGuiApplication::platformName()), qgetenv("QT_QPA_PLATFORMTHEME").constData(),
+    qInfo("%d scripts, %d steps (%d with the mouse) compared on %s with theme %s: %d differences", scripts, steps,
+          mouseSteps, qPrintable(QGuiApplication::platformName()), qgetenv("QT_QPA_PLATFORMTHEME").constData(),
           int(differences.size()));
     for (const QString& difference : differences.mid(0, 10)) {
         qWarning("%s", qPrintable(difference));
