@@ -18,8 +18,10 @@ int sizeOf(const QString& text) {
 
 // The text around a position is laid out this far either side for a step; a step that
 // ends at the edge of what was laid out looks again, further, up to the widest reach.
+// A word longer than that (10^7 digits) is crossed in strides of the widest reach, each
+// well within a keystroke's time.
 constexpr int FirstReach = 256;
-constexpr int WidestReach = 1 << 20;
+constexpr int WidestReach = 1 << 16;
 
 enum class Scheme { X11, Kde, Gnome, Windows, Other };
 
@@ -125,6 +127,16 @@ Qt::LayoutDirection EditModel::direction() const {
         int i = neutralPrefix_;
         while (i < size && strongDirection_ == 0) {
             char32_t c = text_[i].unicode();
+            if (c < 0x80) {
+                // Digits, signs and blanks in a hurry: of ASCII only the letters are strong.
+                if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') {
+                    strongDirection_ = isolateDepth_ == 0 ? 1 : 0;
+                }
+                if (strongDirection_ == 0) {
+                    ++i;
+                }
+                continue;
+            }
             int width = 1;
             if (text_[i].isHighSurrogate() && i + 1 < size && text_[i + 1].isLowSurrogate()) {
                 c = QChar::surrogateToUcs4(text_[i], text_[i + 1]);
@@ -137,9 +149,11 @@ Qt::LayoutDirection EditModel::direction() const {
                 case QChar::DirRLI:
                 case QChar::DirFSI:
                     ++isolateDepth_;
+                    isolateSeen_ = true;
                     break;
                 case QChar::DirPDI:
                     isolateDepth_ = std::max(isolateDepth_ - 1, 0);
+                    isolateSeen_ = true;
                     break;
                 case QChar::DirL:
                     strongDirection_ = isolateDepth_ == 0 ? 1 : 0;
@@ -168,8 +182,11 @@ void EditModel::textChanged(int position, int removedLength, const QString& remo
     const bool strongBefore = (strongDirection_ == 1 || strongDirection_ == 2) && position > neutralPrefix_;
     if (!strongBefore) {
         if (position < neutralPrefix_) {
-            neutralPrefix_ = 0;
+            // What comes before the edit is as neutral as it was; without isolates it is
+            // not nested either, so the scan goes on from the edit.
+            neutralPrefix_ = isolateSeen_ ? 0 : position;
             isolateDepth_ = 0;
+            isolateSeen_ = false;
         }
         strongDirection_ = 0;
     }

@@ -159,7 +159,8 @@ private:
     // an isolate, isolateDepth_ deep at its end.
     mutable int neutralPrefix_ = 0;
     mutable int isolateDepth_ = 0;
-    mutable int strongDirection_ = 0;  // 0 unknown past the prefix, 1 left to right, 2 right to left
+    mutable bool isolateSeen_ = false;  // an isolate's start or end within the prefix
+    mutable int strongDirection_ = 0;   // 0 unknown past the prefix, 1 left to right, 2 right to left
 };
 
 }  // namespace vellaro::ui

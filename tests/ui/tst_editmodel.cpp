@@ -311,7 +311,7 @@ void EditModelTest::historyRecordsAreBounded() {
 // further, up to its widest reach; never past the word.
 void EditModelTest::longWordsStepInReach() {
     Fixture fixture;
-    const QString word = QStringLiteral("1") + QString(300'000, QLatin1Char('0'));
+    const QString word = QStringLiteral("1") + QString(60'000, QLatin1Char('0'));
     fixture.model.setText(QStringLiteral("ab ") + word);
     play(fixture.model, QStringLiteral("C+Left"));
     QCOMPARE(fixture.model.cursor(), 3);
