@@ -23,6 +23,24 @@ int sizeOf(const QString& text) {
 constexpr int FirstReach = 256;
 constexpr int WidestReach = 1 << 16;
 
+// Skips, a block at a time, code units below 'A': digits, signs and blanks, of which
+// none is strong or an isolate. The test of a block has no early exit, so that the
+// compiler can do it many units at once.
+int skipBelowLetters(const char16_t* units, int from, int size) {
+    constexpr int Block = 64;
+    while (from + Block <= size) {
+        bool letters = false;
+        for (int k = 0; k < Block; ++k) {
+            letters |= units[from + k] >= u'A';
+        }
+        if (letters) {
+            break;
+        }
+        from += Block;
+    }
+    return from;
+}
+
 enum class Scheme { X11, Kde, Gnome, Windows, Other };
 
 // The desktop's keyboard scheme, told apart by bindings only one scheme has.
@@ -125,7 +143,12 @@ Qt::LayoutDirection EditModel::direction() const {
     if (strongDirection_ == 0) {
         const int size = sizeOf(text_);
         int i = neutralPrefix_;
+        const char16_t* units = reinterpret_cast<const char16_t*>(text_.constData());
         while (i < size && strongDirection_ == 0) {
+            i = skipBelowLetters(units, i, size);
+            if (i >= size) {
+                break;
+            }
             char32_t c = text_[i].unicode();
             if (c < 0x80) {
                 // Digits, signs and blanks in a hurry: of ASCII only the letters are strong.

@@ -133,6 +133,13 @@ void EditModelTest::steps_data() {
     QTest::newRow("Hebrew typed first turns the paragraph")
             << "12"
             << "Home '\u05D0' Right" << QString::fromUtf16(u"\u05D012") << 0 << "";
+    QTest::newRow("Hebrew after 200 digits: right to left")
+            << QString(200, QLatin1Char('1')) + QChar(0x05D0) << "Right"
+            << QString(200, QLatin1Char('1')) + QChar(0x05D0) << 200 << "";
+    const QString capitalAmongDigits =
+            QString(100, QLatin1Char('1')) + QStringLiteral("X") + QString(100, QLatin1Char('1')) + QChar(0x05D0);
+    QTest::newRow("a capital among digits, Hebrew after: left to right")
+            << capitalAmongDigits << "Home Right" << capitalAmongDigits << 1 << "";
     QTest::newRow("digits first, Hebrew after: right to left")
             << QString::fromUtf16(u"12 \u05D0") << "Home Left" << QString::fromUtf16(u"12 \u05D0") << 1 << "";
     QTest::newRow("Right ends a selection at its end") << "abcd"
