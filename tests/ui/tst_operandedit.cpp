@@ -249,7 +249,11 @@ void OperandEditTest::undoHistoryStaysBounded() {
     QGuiApplication::clipboard()->clear();
     const qint64 growth = residentBytes() - before;
     qInfo("resident memory after 20 pastes and deletes of 10^7 characters: %lld MB more", growth >> 20);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer holds freed memory back for a while: there the budget alone
+    // is checked.
     QVERIFY2(growth < (160 << 20), qPrintable(QString::number(growth >> 20) + QStringLiteral(" MB")));
+#endif
     QVERIFY(field_->model().historyTextBytes() <= vellaro::ui::EditModel::HistoryTextBudget);
 
     play(field_.get(), QStringLiteral("C+Z"));
