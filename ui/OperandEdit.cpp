@@ -226,15 +226,17 @@ void OperandEdit::moveCursor(int position, bool keepAnchor) {
     edit([&] { model_.moveCursor(position, keepAnchor); });
 }
 
+// As the line edit tells it: the selection first (-1 to -1 once it is gone), then the caret.
 void OperandEdit::announceCursor(int oldCursor, bool selectionMoved) {
+    if (selectionMoved) {
+        emit selectionChanged();
+        QAccessibleTextSelectionEvent event(this, selectionStart(), selectionEnd());
+        event.setCursorPosition(cursorPosition());
+        notifyAccessibility(std::move(event));
+    }
     if (oldCursor != cursorPosition()) {
         emit cursorPositionChanged(oldCursor, cursorPosition());
         notifyAccessibility(QAccessibleTextCursorEvent(this, cursorPosition()));
-    }
-    if (selectionMoved) {
-        emit selectionChanged();
-        notifyAccessibility(
-                QAccessibleTextSelectionEvent(this, std::max(0, selectionStart()), std::max(0, selectionEnd())));
     }
 }
 
