@@ -33,6 +33,9 @@ test=(
     # recommends it) and weston, AT-SPI and pyatspi for the Wayland test
     x11-xserver-utils qt6-gtk-platformtheme gnome-themes-extra qt6-wayland weston
     dbus-daemon at-spi2-core python3 python3-pyatspi
+    # the operand field's comparison with the line edit picks each keyboard scheme through a
+    # platform theme plugin of its own
+    qt6-base-private-dev
 )
 ci=(
     pkg-config

@@ -17,7 +17,6 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
-#include <QTextBoundaryFinder>
 
 #include "EditMenu.h"
 #include "OperandEditAccessible.h"
@@ -29,48 +28,62 @@ namespace {
 // QLineEdit's margins between its frame and its text.
 constexpr int HorizontalMargin = 2;
 constexpr int VerticalMargin = 1;
-// Grapheme boundaries are looked for this far around a position; a cluster longer than
-// that (thousands of combining marks) is then crossed in steps rather than at once.
+// An input method is told this much of the text either side of the caret.
 constexpr int BoundaryReach = 64;
 
 int sizeOf(const QString& text) {
     return static_cast<int>(text.size());
 }
 
-enum class CharClass { Word, Space, Other };
-
-CharClass classOf(QChar c) {
-    if (c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c.isSurrogate()) {
-        return CharClass::Word;
-    }
-    return c.isSpace() ? CharClass::Space : CharClass::Other;
-}
-
-// The grapheme boundary after (forward) or before position, found in a window around it.
-int graphemeStep(const QString& text, int position, bool forward) {
-    const int from = std::max(0, position - BoundaryReach);
-    const int to = std::min(sizeOf(text), position + BoundaryReach);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + from, to - from);
-    finder.setPosition(position - from);
-    const qsizetype found = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    if (found < 0) {
-        return forward ? to : from;
-    }
-    return from + static_cast<int>(found);
-}
-
-// What the screen shows of a character: controls and line breaks as blanks, as QLineEdit does.
 QChar displayed(QChar c) {
-    const char16_t unit = c.unicode();
-    if ((unit < 0x20 && unit != u'\t') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
-        c == QChar::ObjectReplacementCharacter) {
-        return QLatin1Char(' ');
-    }
-    return c;
+    return EditModel::displayed(c);
 }
 
-bool isPrintableText(const QString& text) {
-    return !text.isEmpty() && (text.front().isPrint() || text.front().isHighSurrogate());
+// The keys a line edit takes before any shortcut of the window can.
+bool isOwnKey(const QKeyEvent& key) {
+    static constexpr QKeySequence::StandardKey own[] = {
+            QKeySequence::Copy,
+            QKeySequence::MoveToNextWord,
+            QKeySequence::MoveToPreviousWord,
+            QKeySequence::MoveToStartOfLine,
+            QKeySequence::MoveToEndOfLine,
+            QKeySequence::MoveToStartOfDocument,
+            QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectNextWord,
+            QKeySequence::SelectPreviousWord,
+            QKeySequence::SelectStartOfLine,
+            QKeySequence::SelectEndOfLine,
+            QKeySequence::SelectStartOfBlock,
+            QKeySequence::SelectEndOfBlock,
+            QKeySequence::SelectStartOfDocument,
+            QKeySequence::SelectAll,
+            QKeySequence::SelectEndOfDocument,
+            QKeySequence::Paste,
+            QKeySequence::Cut,
+            QKeySequence::Redo,
+            QKeySequence::Undo,
+            QKeySequence::DeleteCompleteLine,
+    };
+    for (const QKeySequence::StandardKey standard : own) {
+        if (key.matches(standard)) {
+            return true;
+        }
+    }
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier && modifiers != Qt::KeypadModifier) {
+        return false;
+    }
+    switch (key.key()) {
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            return true;
+        default:
+            return key.key() < Qt::Key_Escape;
+    }
 }
 
 void notifyAccessibility(QAccessibleEvent&& event) {
@@ -93,241 +106,138 @@ OperandEdit::OperandEdit(QWidget* parent) : QWidget(parent) {
     setAcceptDrops(true);  // text dropped on a field goes in, as into a line edit
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     shown_.setCacheEnabled(true);
+    model_.setHooks({
+            [](const QString& text, QClipboard::Mode mode) { toClipboard(text, mode); },
+            [this](QClipboard::Mode mode) { pasteFrom(mode); },
+            [this](int position, const QString& removed, const QString& inserted) {
+                if (!removed.isEmpty()) {
+                    notifyAccessibility(QAccessibleTextRemoveEvent(this, position, removed));
+                }
+                if (!inserted.isEmpty()) {
+                    notifyAccessibility(QAccessibleTextInsertEvent(this, position, inserted));
+                }
+            },
+    });
 }
 
 OperandEdit::~OperandEdit() = default;
 
 // --- the text and its edits -------------------------------------------------------------
 
+OperandEdit::State OperandEdit::state() const {
+    return {model_.revision(), model_.cursor(), model_.selectionStart(), model_.selectionEnd()};
+}
+
+// Tells the window, the view and a screen reader what an edit or a move changed.
+void OperandEdit::changed(const State& before) {
+    const State after = state();
+    const bool textMoved = after.revision != before.revision;
+    const bool selectionMoved =
+            after.selectionStart != before.selectionStart || after.selectionEnd != before.selectionEnd;
+    if (!textMoved && !selectionMoved && after.cursor == before.cursor) {
+        return;
+    }
+    if (textMoved) {
+        invalidateShown();
+    }
+    scrollToCursor();
+    restartBlinking();
+    update();
+    if (textMoved) {
+        emit textChanged(model_.text());
+    }
+    announceCursor(before.cursor, selectionMoved);
+}
+
 void OperandEdit::setText(const QString& text) {
-    history_.clear();
-    done_ = 0;
-    const int oldCursor = cursor_;
-    text_ = text;  // shared, not copied
-    cursor_ = anchor_ = sizeOf(text_);
+    const State before = state();
+    model_.setText(text);
     scroll_ = 0;
     invalidateShown();
-    scrollToCursor();
-    update();
-    emit textChanged(text_);
-    announceCursor(oldCursor, true);
+    changed(before);
 }
 
 void OperandEdit::replace(int from, int to, const QString& text) {
-    from = std::clamp(from, 0, sizeOf(text_));
-    to = std::clamp(to, from, sizeOf(text_));
-    apply(from, to - from, text, false);
-}
-
-void OperandEdit::apply(int position, int removedLength, const QString& inserted, bool typed) {
-    if (removedLength == 0 && inserted.isEmpty()) {
-        return;
-    }
-    const int oldCursor = cursor_;
-    Edit edit{position, text_.mid(position, removedLength), inserted, typed};
-    const QString removed = edit.removed;
-    if (removedLength == sizeOf(text_)) {
-        edit.removed = text_;  // the whole text: shared rather than copied
-        text_ = inserted;
-    } else {
-        text_.replace(position, removedLength, inserted);
-    }
-    history_.resize(done_);
-    Edit* last = history_.empty() ? nullptr : &history_.back();
-    if (typed && last != nullptr && last->typed && last->removed.isEmpty() && edit.removed.isEmpty() &&
-        last->position + sizeOf(last->inserted) == position) {
-        last->inserted += inserted;
-    } else {
-        history_.push_back(std::move(edit));
-        done_ = history_.size();
-    }
-    cursor_ = anchor_ = position + sizeOf(inserted);
-    invalidateShown();
-    scrollToCursor();
-    update();
-    if (!removed.isEmpty()) {
-        notifyAccessibility(QAccessibleTextRemoveEvent(this, position, removed));
-    }
-    if (!inserted.isEmpty()) {
-        notifyAccessibility(QAccessibleTextInsertEvent(this, position, inserted));
-    }
-    emit textChanged(text_);
-    announceCursor(oldCursor, true);
+    edit([&] { model_.replace(from, to, text); });
 }
 
 void OperandEdit::undo() {
-    if (done_ == 0) {
-        return;
-    }
-    const Edit edit = history_[--done_];
-    const std::size_t kept = done_;
-    const std::vector<Edit> redoable(history_.begin() + static_cast<std::ptrdiff_t>(done_), history_.end());
-    apply(edit.position, sizeOf(edit.inserted), edit.removed, false);
-    history_.resize(kept);
-    history_.insert(history_.end(), redoable.begin(), redoable.end());
-    done_ = kept;
-    setCursorAndAnchor(edit.position + sizeOf(edit.removed), edit.position);
+    edit([&] { model_.undo(); });
 }
 
 void OperandEdit::redo() {
-    if (done_ >= history_.size()) {
-        return;
-    }
-    const Edit edit = history_[done_];
-    const std::vector<Edit> all = history_;
-    const std::size_t next = done_ + 1;
-    apply(edit.position, sizeOf(edit.removed), edit.inserted, false);
-    history_ = all;
-    done_ = next;
+    edit([&] { model_.redo(); });
 }
 
 QString OperandEdit::selectedText() const {
-    return hasSelectedText() ? text_.mid(selectionStart(), selectionEnd() - selectionStart()) : QString();
-}
-
-int OperandEdit::selectionStart() const noexcept {
-    return hasSelectedText() ? std::min(cursor_, anchor_) : -1;
-}
-
-int OperandEdit::selectionEnd() const noexcept {
-    return hasSelectedText() ? std::max(cursor_, anchor_) : -1;
+    return model_.selectedText();
 }
 
 void OperandEdit::setSelection(int start, int length) {
-    start = std::clamp(start, 0, sizeOf(text_));
-    const int end = std::clamp(start + length, 0, sizeOf(text_));
-    setCursorAndAnchor(end, start);
+    edit([&] { model_.setSelection(start, length); });
 }
 
 void OperandEdit::setCursorPosition(int position) {
-    moveCursor(std::clamp(position, 0, sizeOf(text_)), false);
+    edit([&] { model_.setCursorPosition(position); });
 }
 
 void OperandEdit::selectAll() {
-    setCursorAndAnchor(sizeOf(text_), 0);
+    edit([&] { model_.selectAll(); });
 }
 
 void OperandEdit::deselect() {
-    setCursorAndAnchor(cursor_, cursor_);
+    edit([&] { model_.deselect(); });
 }
 
 void OperandEdit::copy() const {
-    if (hasSelectedText()) {
-        QGuiApplication::clipboard()->setText(selectedText());
-    }
+    model_.copy();
 }
 
 void OperandEdit::cut() {
-    if (hasSelectedText()) {
-        copy();
-        del();
-    }
+    edit([&] { model_.cut(); });
 }
 
 void OperandEdit::del() {
-    if (hasSelectedText()) {
-        apply(selectionStart(), selectionEnd() - selectionStart(), QString(), false);
-    }
+    edit([&] {
+        if (model_.hasSelectedText()) {
+            model_.del();
+            model_.separate();
+        }
+    });
 }
 
 void OperandEdit::paste() {
-    const QString pasted = QGuiApplication::clipboard()->text();
-    if (!pasted.isEmpty()) {
-        const int from = hasSelectedText() ? selectionStart() : cursor_;
-        const int to = hasSelectedText() ? selectionEnd() : cursor_;
-        apply(from, to - from, pasted, false);
+    edit([&] { pasteFrom(QClipboard::Clipboard); });
+}
+
+// Reads the clipboard or the primary selection into the field, as one undo step.
+void OperandEdit::pasteFrom(QClipboard::Mode mode) {
+    model_.paste(QGuiApplication::clipboard()->text(mode));
+}
+
+void OperandEdit::toClipboard(const QString& text, QClipboard::Mode mode) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode != QClipboard::Selection || clipboard->supportsSelection()) {
+        clipboard->setText(text, mode);
     }
 }
 
 void OperandEdit::moveCursor(int position, bool keepAnchor) {
-    setCursorAndAnchor(position, keepAnchor ? anchor_ : position);
+    edit([&] { model_.moveCursor(position, keepAnchor); });
 }
 
-void OperandEdit::setCursorAndAnchor(int cursor, int anchor) {
-    if (cursor == cursor_ && anchor == anchor_) {
-        return;
-    }
-    const int oldCursor = cursor_;
-    const bool selectionMoved = anchor != anchor_ || hasSelectedText() || cursor != anchor;
-    cursor_ = cursor;
-    anchor_ = anchor;
-    scrollToCursor();
-    restartBlinking();
-    update();
-    announceCursor(oldCursor, selectionMoved);
-}
-
+// As the line edit tells it: the selection first (-1 to -1 once it is gone), then the caret.
 void OperandEdit::announceCursor(int oldCursor, bool selectionMoved) {
-    if (oldCursor != cursor_) {
-        emit cursorPositionChanged(oldCursor, cursor_);
-        notifyAccessibility(QAccessibleTextCursorEvent(this, cursor_));
-    }
     if (selectionMoved) {
         emit selectionChanged();
-        notifyAccessibility(
-                QAccessibleTextSelectionEvent(this, std::max(0, selectionStart()), std::max(0, selectionEnd())));
+        QAccessibleTextSelectionEvent event(this, selectionStart(), selectionEnd());
+        event.setCursorPosition(cursorPosition());
+        notifyAccessibility(std::move(event));
     }
-}
-
-// --- positions ------------------------------------------------------------------------
-
-int OperandEdit::nextCharacter(int position) const {
-    return position >= sizeOf(text_) ? position : graphemeStep(text_, position, true);
-}
-
-int OperandEdit::previousCharacter(int position) const {
-    return position <= 0 ? 0 : graphemeStep(text_, position, false);
-}
-
-int OperandEdit::nextWord(int position) const {
-    const int size = sizeOf(text_);
-    if (position >= size) {
-        return size;
+    if (oldCursor != cursorPosition()) {
+        emit cursorPositionChanged(oldCursor, cursorPosition());
+        notifyAccessibility(QAccessibleTextCursorEvent(this, cursorPosition()));
     }
-    const CharClass first = classOf(text_[position]);
-    if (first == CharClass::Other) {
-        ++position;
-    }
-    while (first == CharClass::Word && position < size && classOf(text_[position]) == CharClass::Word) {
-        ++position;
-    }
-    while (position < size && classOf(text_[position]) == CharClass::Space) {
-        ++position;
-    }
-    return position;
-}
-
-int OperandEdit::previousWord(int position) const {
-    while (position > 0 && classOf(text_[position - 1]) == CharClass::Space) {
-        --position;
-    }
-    if (position > 0 && classOf(text_[position - 1]) != CharClass::Word) {
-        return position - 1;
-    }
-    while (position > 0 && classOf(text_[position - 1]) == CharClass::Word) {
-        --position;
-    }
-    return position;
-}
-
-void OperandEdit::selectWordAt(int position) {
-    const int size = sizeOf(text_);
-    if (size == 0) {
-        return;
-    }
-    position = std::min(position, size - 1);
-    const CharClass kind = classOf(text_[position]);
-    int start = position;
-    int end = position + 1;
-    if (kind != CharClass::Other) {
-        while (start > 0 && classOf(text_[start - 1]) == kind) {
-            --start;
-        }
-        while (end < size && classOf(text_[end]) == kind) {
-            ++end;
-        }
-    }
-    setCursorAndAnchor(end, start);
 }
 
 // --- display ----------------------------------------------------------------------------
@@ -358,7 +268,7 @@ QRect OperandEdit::textArea() const {
 QPointF OperandEdit::textOrigin() const {
     const QRect area = textArea();
     const int lineHeight = fontMetrics().height();
-    return QPointF(area.left(), area.top() + (area.height() - lineHeight + 1) / 2);
+    return QPointF(area.left() - hscroll_, area.top() + (area.height() - lineHeight + 1) / 2);
 }
 
 void OperandEdit::invalidateShown() {
@@ -369,19 +279,20 @@ const QTextLayout& OperandEdit::shown() const {
     if (shownValid_) {
         return shown_;
     }
-    int length = std::min(sizeOf(text_) - scroll_, displayedLimit());
-    if (length < sizeOf(text_) - scroll_ && text_[scroll_ + length].isLowSurrogate()) {
+    int length = std::min(sizeOf(model_.text()) - scroll_, displayedLimit());
+    if (length < sizeOf(model_.text()) - scroll_ && model_.text()[scroll_ + length].isLowSurrogate()) {
         ++length;  // never half a character at the end
     }
     QString part(length, Qt::Uninitialized);
-    std::transform(text_.constBegin() + scroll_, text_.constBegin() + scroll_ + length, part.begin(), displayed);
+    std::transform(model_.text().constBegin() + scroll_, model_.text().constBegin() + scroll_ + length, part.begin(),
+                   displayed);
     shown_.setText(part);
     shown_.setFont(font());
     QList<QTextLayout::FormatRange> composing;
-    if (!preedit_.isEmpty() && cursor_ >= scroll_ && cursor_ <= scroll_ + length) {
-        shown_.setPreeditArea(cursor_ - scroll_, preedit_);
+    if (!preedit_.isEmpty() && model_.cursor() >= scroll_ && model_.cursor() <= scroll_ + length) {
+        shown_.setPreeditArea(model_.cursor() - scroll_, preedit_);
         QTextLayout::FormatRange range;
-        range.start = cursor_ - scroll_;
+        range.start = model_.cursor() - scroll_;
         range.length = sizeOf(preedit_);
         range.format.setFontUnderline(true);
         composing.append(range);
@@ -390,7 +301,8 @@ const QTextLayout& OperandEdit::shown() const {
     }
     shown_.setFormats(composing);
     QTextOption option;
-    option.setTextDirection(layoutDirection());
+    // The paragraph's direction is its text's, as in the line edit; it stays left-aligned.
+    option.setTextDirection(model_.direction() == Qt::RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     shown_.setTextOption(option);
     shown_.beginLayout();
@@ -401,10 +313,10 @@ const QTextLayout& OperandEdit::shown() const {
     return shown_;
 }
 
-// The width of text_[from, to), laid out on its own; to - from stays within displayedLimit().
+// The width of model_.text()[from, to), laid out on its own; to - from stays within displayedLimit().
 int OperandEdit::widthOf(int from, int to) const {
     QString part(to - from, Qt::Uninitialized);
-    std::transform(text_.constBegin() + from, text_.constBegin() + to, part.begin(), displayed);
+    std::transform(model_.text().constBegin() + from, model_.text().constBegin() + to, part.begin(), displayed);
     QTextLayout layout(part, font());
     layout.beginLayout();
     const QTextLine line = layout.createLine();
@@ -419,35 +331,57 @@ void OperandEdit::scrollToCursor() {
     const int width = std::max(textArea().width() - style()->pixelMetric(QStyle::PM_TextCursorWidth), 1);
     const int reach = displayedLimit();
     const int oldScroll = scroll_;
-    if (cursor_ < scroll_) {
-        scroll_ = cursor_;
-    } else if (cursor_ - scroll_ > reach || widthOf(scroll_, cursor_) > width) {
-        scroll_ = cursor_;
-        while (scroll_ > 0 && cursor_ - scroll_ < reach) {
-            const int before = previousCharacter(scroll_);
-            if (widthOf(before, cursor_) > width) {
+    if (model_.cursor() < scroll_) {
+        scroll_ = model_.cursor();
+    } else if (model_.cursor() - scroll_ > reach || widthOf(scroll_, model_.cursor()) > width) {
+        scroll_ = model_.cursor();
+        while (scroll_ > 0 && model_.cursor() - scroll_ < reach) {
+            const int before = model_.previousCharacter(scroll_);
+            if (widthOf(before, model_.cursor()) > width) {
                 break;
             }
             scroll_ = before;
         }
     }
-    while (scroll_ > 0 && sizeOf(text_) - scroll_ < reach) {
-        const int before = previousCharacter(scroll_);
-        if (widthOf(before, sizeOf(text_)) > width) {
+    while (scroll_ > 0 && sizeOf(model_.text()) - scroll_ < reach) {
+        const int before = model_.previousCharacter(scroll_);
+        if (widthOf(before, sizeOf(model_.text())) > width) {
             break;
         }
         scroll_ = before;
     }
     if (scroll_ != oldScroll) {
         invalidateShown();
+        hscroll_ = 0;
     }
+    keepCaretInView(width);
+}
+
+// Within the part laid out, the caret may still lie beyond the field's edge: a
+// right-to-left run is drawn from its right end. The part is then shifted, by pixels,
+// no further than its own width allows.
+void OperandEdit::keepCaretInView(int width) {
+    const QTextLine line = shown().lineAt(0);
+    const int caret = shownCaret();
+    if (caret < 0) {
+        hscroll_ = 0;
+        return;
+    }
+    const int x = static_cast<int>(std::ceil(line.cursorToX(caret)));
+    if (x - hscroll_ > width) {
+        hscroll_ = x - width;
+    } else if (x < hscroll_) {
+        hscroll_ = x;
+    }
+    const int widest = static_cast<int>(std::ceil(line.naturalTextWidth())) - width;
+    hscroll_ = std::clamp(hscroll_, 0, std::max(widest, 0));
 }
 
 int OperandEdit::shownCaret() const {
-    if (cursor_ < scroll_ || cursor_ > scroll_ + shownLength_) {
+    if (model_.cursor() < scroll_ || model_.cursor() > scroll_ + shownLength_) {
         return -1;
     }
-    return cursor_ - scroll_ + (preedit_.isEmpty() ? 0 : preeditCursor_);
+    return model_.cursor() - scroll_ + (preedit_.isEmpty() ? 0 : preeditCursor_);
 }
 
 QRect OperandEdit::cursorRect() const {
@@ -478,7 +412,7 @@ QRect OperandEdit::characterRect(int position) const {
 int OperandEdit::positionAt(int x) const {
     const QTextLine line = shown().lineAt(0);
     const int inLayout = line.xToCursor(x - textOrigin().x());
-    return std::clamp(scroll_ + inLayout, 0, sizeOf(text_));
+    return std::clamp(scroll_ + inLayout, 0, sizeOf(model_.text()));
 }
 
 void OperandEdit::paintEvent(QPaintEvent*) {
@@ -575,18 +509,10 @@ void OperandEdit::resizeEvent(QResizeEvent* event) {
 // --- keys -------------------------------------------------------------------------------
 
 bool OperandEdit::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
+    if (event->type() == QEvent::ShortcutOverride && isOwnKey(*static_cast<QKeyEvent*>(event))) {
         // The field's own keys are the field's, whatever shortcuts the window may have.
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool own = key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
-                         key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
-                         key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll) ||
-                         key->matches(QKeySequence::Delete) ||
-                         (isPrintableText(key->text()) && !(key->modifiers() & Qt::ControlModifier));
-        if (own) {
-            event->accept();
-            return true;
-        }
+        event->accept();
+        return true;
     }
     return QWidget::event(event);
 }
@@ -596,109 +522,15 @@ void OperandEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();  // Enter does nothing here: neither the window nor a button hears of it
         return;
     }
-    if (handleMoveKey(event) || handleEditKey(event)) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-}
-
-bool OperandEdit::handleMoveKey(QKeyEvent* event) {
-    const int size = sizeOf(text_);
-    struct Move {
-        QKeySequence::StandardKey key;
-        bool select;
-        int target;
-    };
-    const Move moves[] = {
-            {QKeySequence::MoveToNextChar, false, hasSelectedText() ? selectionEnd() : nextCharacter(cursor_)},
-            {QKeySequence::MoveToPreviousChar, false,
-             hasSelectedText() ? selectionStart() : previousCharacter(cursor_)},
-            {QKeySequence::SelectNextChar, true, nextCharacter(cursor_)},
-            {QKeySequence::SelectPreviousChar, true, previousCharacter(cursor_)},
-            {QKeySequence::MoveToNextWord, false, -2},
-            {QKeySequence::MoveToPreviousWord, false, -3},
-            {QKeySequence::SelectNextWord, true, -2},
-            {QKeySequence::SelectPreviousWord, true, -3},
-            {QKeySequence::MoveToStartOfLine, false, 0},
-            {QKeySequence::MoveToStartOfBlock, false, 0},
-            {QKeySequence::MoveToStartOfDocument, false, 0},
-            {QKeySequence::MoveToEndOfLine, false, size},
-            {QKeySequence::MoveToEndOfBlock, false, size},
-            {QKeySequence::MoveToEndOfDocument, false, size},
-            {QKeySequence::SelectStartOfLine, true, 0},
-            {QKeySequence::SelectStartOfBlock, true, 0},
-            {QKeySequence::SelectStartOfDocument, true, 0},
-            {QKeySequence::SelectEndOfLine, true, size},
-            {QKeySequence::SelectEndOfBlock, true, size},
-            {QKeySequence::SelectEndOfDocument, true, size},
-    };
-    for (const Move& move : moves) {
-        if (event->matches(move.key)) {
-            // Words are looked for only when asked for: a word may be the whole text.
-            const int target = move.target == -2   ? nextWord(cursor_)
-                               : move.target == -3 ? previousWord(cursor_)
-                                                   : move.target;
-            moveCursor(target, move.select);
-            return true;
-        }
-    }
-    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
-        moveCursor(event->key() == Qt::Key_Home ? 0 : size, (event->modifiers() & Qt::ShiftModifier) != 0);
-        return true;
-    }
-    return false;
-}
-
-bool OperandEdit::handleEditKey(QKeyEvent* event) {
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-    } else if (event->matches(QKeySequence::Copy)) {
-        copy();
-    } else if (event->matches(QKeySequence::Cut)) {
-        cut();
-    } else if (event->matches(QKeySequence::Paste)) {
-        paste();
-    } else if (event->matches(QKeySequence::Undo)) {
-        undo();
-    } else if (event->matches(QKeySequence::Redo)) {
-        redo();
-    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        hasSelectedText() ? del() : apply(previousWord(cursor_), cursor_ - previousWord(cursor_), {}, false);
-    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        hasSelectedText() ? del() : apply(cursor_, nextWord(cursor_) - cursor_, {}, false);
-    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
-        apply(cursor_, sizeOf(text_) - cursor_, {}, false);
-    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
-        // One code point back, as QLineEdit: an accent typed last goes, its letter stays.
-        int from = cursor_ - 1;
-        if (from > 0 && text_[from].isLowSurrogate() && text_[from - 1].isHighSurrogate()) {
-            --from;
-        }
-        hasSelectedText() ? del() : apply(std::max(from, 0), cursor_ - std::max(from, 0), {}, false);
-    } else if (event->matches(QKeySequence::Delete)) {
-        hasSelectedText() ? del() : apply(cursor_, nextCharacter(cursor_) - cursor_, {}, false);
-    } else if (isPrintableText(event->text()) &&
-               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        const int from = hasSelectedText() ? selectionStart() : cursor_;
-        const int to = hasSelectedText() ? selectionEnd() : cursor_;
-        apply(from, to - from, event->text(), to == from);
-    } else {
-        return false;
-    }
-    return true;
+    bool handled = false;
+    edit([&] { handled = model_.handleKey(event); });
+    event->setAccepted(handled);
 }
 
 void OperandEdit::inputMethodEvent(QInputMethodEvent* event) {
-    int from = hasSelectedText() ? selectionStart() : cursor_;
-    int to = hasSelectedText() ? selectionEnd() : cursor_;
-    if (event->replacementLength() > 0) {
-        from = std::clamp(cursor_ + event->replacementStart(), 0, sizeOf(text_));
-        to = std::clamp(from + event->replacementLength(), from, sizeOf(text_));
-    }
-    if (!event->commitString().isEmpty() || from != to) {
-        apply(from, to - from, event->commitString(), false);
-    }
+    const bool gettingInput =
+            !event->commitString().isEmpty() || event->preeditString() != preedit_ || event->replacementLength() > 0;
+    edit([&] { model_.inputMethod(*event, gettingInput); });
     preedit_ = event->preeditString();
     preeditCursor_ = sizeOf(preedit_);
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
@@ -713,8 +545,8 @@ void OperandEdit::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     // The text around the caret only: an input method needs the neighbourhood.
-    const int from = std::max(0, cursor_ - BoundaryReach);
-    const int to = std::min(sizeOf(text_), cursor_ + BoundaryReach);
+    const int from = std::max(0, model_.cursor() - BoundaryReach);
+    const int to = std::min(sizeOf(model_.text()), model_.cursor() + BoundaryReach);
     switch (query) {
         case Qt::ImEnabled:
             return true;
@@ -723,16 +555,16 @@ QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImFont:
             return font();
         case Qt::ImCursorPosition:
-            return cursor_ - from;
+            return model_.cursor() - from;
         case Qt::ImAnchorPosition:
-            return std::clamp(anchor_, from, to) - from;
+            return std::clamp(model_.anchor(), from, to) - from;
         case Qt::ImSurroundingText:
-            return text_.mid(from, to - from);
+            return model_.text().mid(from, to - from);
         case Qt::ImCurrentSelection:
-            return hasSelectedText()
-                           ? text_.mid(std::clamp(selectionStart(), from, to),
-                                       std::clamp(selectionEnd(), from, to) - std::clamp(selectionStart(), from, to))
-                           : QString();
+            return hasSelectedText() ? model_.text().mid(std::clamp(selectionStart(), from, to),
+                                                         std::clamp(selectionEnd(), from, to) -
+                                                                 std::clamp(selectionStart(), from, to))
+                                     : QString();
         default:
             return QWidget::inputMethodQuery(query);
     }
@@ -741,25 +573,18 @@ QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 // --- mouse, focus, menu -----------------------------------------------------------------
 
 void OperandEdit::mousePressEvent(QMouseEvent* event) {
-    const int x = static_cast<int>(event->position().x());
-    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        const QString selection = QGuiApplication::clipboard()->text(QClipboard::Selection);
-        const int position = positionAt(x);
-        setCursorAndAnchor(position, position);
-        apply(position, 0, selection, false);
+    if (event->button() == Qt::RightButton) {
         return;
     }
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
+    // Whatever the press does, a drag with the left button then moves the caret and keeps
+    // the anchor, after a double or a triple click too.
+    selectingByMouse_ = event->button() == Qt::LeftButton;
     if (tripleClick_.isActive() &&
         (event->position().toPoint() - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
         selectAll();
         return;
     }
-    selectingByMouse_ = true;
-    moveCursor(positionAt(x), (event->modifiers() & Qt::ShiftModifier) != 0);
+    moveCursor(positionAt(static_cast<int>(event->position().x())), (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
 void OperandEdit::mouseMoveEvent(QMouseEvent* event) {
@@ -771,17 +596,27 @@ void OperandEdit::mouseMoveEvent(QMouseEvent* event) {
     int position = positionAt(x);
     // Dragging beyond an edge scrolls a character at a time.
     if (x < area.left() && scroll_ > 0) {
-        position = previousCharacter(scroll_);
-    } else if (x > area.right() && position < sizeOf(text_)) {
-        position = nextCharacter(position);
+        position = model_.previousCharacter(scroll_);
+    } else if (x > area.right() && position < sizeOf(model_.text())) {
+        position = model_.nextCharacter(position);
     }
     moveCursor(position, true);
 }
 
 void OperandEdit::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && selectingByMouse_) {
+    if (event->button() == Qt::LeftButton) {
         selectingByMouse_ = false;
-        copyToSelection();
+    }
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        model_.copy(QClipboard::Selection);
+    } else if (event->button() == Qt::MiddleButton) {
+        edit([&] {
+            model_.deselect();
+            pasteFrom(QClipboard::Selection);
+        });
     }
 }
 
@@ -789,22 +624,18 @@ void OperandEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    selectWordAt(positionAt(static_cast<int>(event->position().x())));
-    selectingByMouse_ = false;
-    copyToSelection();
+    const int position = positionAt(static_cast<int>(event->position().x()));
+    edit([&] { model_.selectWordAt(position); });
+    selectingByMouse_ = true;
+    model_.copy(QClipboard::Selection);
     tripleClickAt_ = event->position().toPoint();
     tripleClick_.start(QApplication::doubleClickInterval(), this);
 }
 
-void OperandEdit::copyToSelection() const {
-    if (hasSelectedText() && QGuiApplication::clipboard()->supportsSelection()) {
-        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
-    }
-}
-
 void OperandEdit::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) &&
+        !hasSelectedText()) {
         selectAll();  // moving into a field with Tab selects its whole text
     }
     restartBlinking();
@@ -830,7 +661,7 @@ void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
             {"Copy", selection, [this] { copy(); }},
             {"Paste", !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); }},
             {"Delete", selection, [this] { del(); }},
-            {"Select All", !text_.isEmpty(), [this] { selectAll(); }},
+            {"Select All", !model_.text().isEmpty(), [this] { selectAll(); }},
     };
     showEditMenu(this, entries, event->globalPos());
 }
@@ -843,8 +674,7 @@ void OperandEdit::dragEnterEvent(QDragEnterEvent* event) {
 
 void OperandEdit::dragMoveEvent(QDragMoveEvent* event) {
     if (event->mimeData()->hasText()) {
-        const int position = positionAt(static_cast<int>(event->position().x()));
-        setCursorAndAnchor(position, position);
+        moveCursor(positionAt(static_cast<int>(event->position().x())), false);
         event->acceptProposedAction();
     }
 }
@@ -855,7 +685,12 @@ void OperandEdit::dropEvent(QDropEvent* event) {
         return;
     }
     const int position = positionAt(static_cast<int>(event->position().x()));
-    apply(position, 0, dropped, false);
+    edit([&] {
+        model_.moveCursor(position, false);
+        model_.separate();
+        model_.insert(dropped);
+        model_.separate();
+    });
     event->acceptProposedAction();
     setFocus(Qt::OtherFocusReason);
 }

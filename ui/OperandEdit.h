@@ -2,15 +2,17 @@
 // length. QLineEdit lays out and shapes its whole text on every change and draws all of
 // it on every repaint, the caret's blink included, and it keeps one undo record per
 // character: at a million characters the window freezes for seconds and takes hundreds
-// of megabytes. This field holds the text as it is and lays out only the part it shows.
+// of megabytes. This field holds the text as it is and lays out only the part it shows;
+// its editing rules live in EditModel, this widget shows the model and feeds it events.
 #pragma once
 
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
 
-#include <vector>
+#include "EditModel.h"
 
 class QStyleOptionFrame;
 
@@ -25,20 +27,22 @@ public:
     ~OperandEdit() override;
 
     // Exactly what the user put in, blanks included; never cut short.
-    const QString& text() const noexcept { return text_; }
+    const QString& text() const noexcept { return model_.text(); }
     // Replaces the whole text, caret at its end; the undo history is cleared.
     void setText(const QString& text);
 
-    int cursorPosition() const noexcept { return cursor_; }
+    int cursorPosition() const noexcept { return model_.cursor(); }
     void setCursorPosition(int position);
-    bool hasSelectedText() const noexcept { return cursor_ != anchor_; }
+    bool hasSelectedText() const noexcept { return model_.hasSelectedText(); }
     QString selectedText() const;
-    int selectionStart() const noexcept;  // -1 without a selection
-    int selectionEnd() const noexcept;
+    int selectionStart() const noexcept { return model_.selectionStart(); }  // -1 without a selection
+    int selectionEnd() const noexcept { return model_.selectionEnd(); }
     void setSelection(int start, int length);
     bool isReadOnly() const noexcept { return false; }
-    bool isUndoAvailable() const noexcept { return done_ > 0; }
-    bool isRedoAvailable() const noexcept { return done_ < history_.size(); }
+    bool isUndoAvailable() const noexcept { return model_.isUndoAvailable(); }
+    bool isRedoAvailable() const noexcept { return model_.isRedoAvailable(); }
+    // The editing model behind the field: its text, caret, selection and undo history.
+    const EditModel& model() const noexcept { return model_; }
     Qt::Alignment alignment() const noexcept { return Qt::AlignLeft | Qt::AlignVCenter; }
 
     // Where on the widget the caret is drawn; empty when it is scrolled out of view.
@@ -98,27 +102,26 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    // One undoable change: at position, removed gave way to inserted. Both are shared
-    // copies of the texts, so a pasted text is held once, not once per character.
-    struct Edit {
-        int position;
-        QString removed;
-        QString inserted;
-        bool typed;  // typed characters that follow one another undo together
+    // What an edit or a move may change, to tell the window and a screen reader.
+    struct State {
+        std::uint64_t revision;
+        int cursor;
+        int selectionStart;
+        int selectionEnd;
     };
-
-    bool handleEditKey(QKeyEvent* event);
-    bool handleMoveKey(QKeyEvent* event);
-    void apply(int position, int removedLength, const QString& inserted, bool typed);
+    State state() const;
+    void changed(const State& before);
+    // Runs a change of the model, then shows it and tells of it.
+    template <typename Change>
+    void edit(Change&& change) {
+        const State before = state();
+        change();
+        changed(before);
+    }
     void moveCursor(int position, bool keepAnchor);
-    void setCursorAndAnchor(int cursor, int anchor);
     void announceCursor(int oldCursor, bool selectionMoved);
-
-    int nextCharacter(int position) const;
-    int previousCharacter(int position) const;
-    int nextWord(int position) const;
-    int previousWord(int position) const;
-    void selectWordAt(int position);
+    void pasteFrom(QClipboard::Mode mode);
+    static void toClipboard(const QString& text, QClipboard::Mode mode);
 
     void initStyleOption(QStyleOptionFrame* option) const;
     QRect textArea() const;
@@ -128,20 +131,17 @@ private:
     int shownCaret() const;  // the caret's place in shown(), -1 out of view
     int widthOf(int from, int to) const;
     void scrollToCursor();
+    void keepCaretInView(int width);
     void restartBlinking();
-    void copyToSelection() const;
 
-    QString text_;
-    int cursor_ = 0;
-    int anchor_ = 0;
-    std::vector<Edit> history_;
-    std::size_t done_ = 0;  // edits of history_ in effect; the rest can be redone
+    EditModel model_;
 
     // What an input method is composing, shown at the caret but not yet in the text.
     QString preedit_;
     int preeditCursor_ = 0;
 
     int scroll_ = 0;
+    int hscroll_ = 0;  // pixels of the laid-out part left of the field's edge
     mutable QTextLayout shown_;
     mutable bool shownValid_ = false;
     mutable int shownLength_ = 0;

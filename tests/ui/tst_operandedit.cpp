@@ -4,12 +4,16 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtPlugin>
 
 #include "OperandEdit.h"
+
+Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
 using vellaro::ui::OperandEdit;
 
@@ -42,6 +46,20 @@ void play(QWidget* widget, const QString& script) {
     }
 }
 
+// The process's resident memory, from /proc.
+qint64 residentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
 QImage picture(QWidget* widget) {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -67,8 +85,11 @@ private slots:
     void editingKeys();
     void longTextsStayWhole_data();
     void longTextsStayWhole();
+    void undoHistoryStaysBounded();
     void drawsOnlyWhatShows_data();
     void drawsOnlyWhatShows();
+    void rightToLeftCaretInView_data();
+    void rightToLeftCaretInView();
     void mouseSelection();
     void dropInsertsText();
     void inputMethodComposes();
@@ -210,6 +231,40 @@ void OperandEditTest::longTextsStayWhole() {
     QCOMPARE(field_->text(), text.mid(1) + QLatin1Char('9'));
 }
 
+// Twenty pastes of 10^7 characters, each selected and deleted: the history shares the
+// pasted and the deleted text and keeps only its budget of the oldest, so the memory stays
+// near one text's worth, and the last steps still undo and redo.
+void OperandEditTest::undoHistoryStaysBounded() {
+    const qint64 before = residentBytes();
+    QVERIFY(before > 0);
+    QString text;
+    for (int i = 0; i < 20; ++i) {
+        // A text of its own each time, as another program's clipboard gives it.
+        text = digits(10'000'000);
+        text[1] = QChar(u'0' + char16_t(i % 10));
+        QGuiApplication::clipboard()->setText(text);
+        play(field_.get(), QStringLiteral("C+V C+A Del"));
+        QVERIFY(field_->text().isEmpty());
+    }
+    QGuiApplication::clipboard()->clear();
+    const qint64 growth = residentBytes() - before;
+    qInfo("resident memory after 20 pastes and deletes of 10^7 characters: %lld MB more", growth >> 20);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer holds freed memory back for a while: there the budget alone
+    // is checked.
+    QVERIFY2(growth < (160 << 20), qPrintable(QString::number(growth >> 20) + QStringLiteral(" MB")));
+#endif
+    QVERIFY(field_->model().historyTextBytes() <= vellaro::ui::EditModel::HistoryTextBudget);
+
+    play(field_.get(), QStringLiteral("C+Z"));
+    QCOMPARE(field_->text(), text);
+    play(field_.get(), QStringLiteral("C+Z"));
+    QVERIFY(field_->text().isEmpty());
+    play(field_.get(), QStringLiteral("CS+Z CS+Z"));
+    QVERIFY(field_->text().isEmpty());
+    QVERIFY(!field_->isRedoAvailable());
+}
+
 void OperandEditTest::drawsOnlyWhatShows_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("10^6 digits") << digits(1'000'000) + QStringLiteral("12345");
@@ -238,6 +293,42 @@ void OperandEditTest::drawsOnlyWhatShows() {
     tail.setText(text.left(field_->displayedLimit()));
     tail.setCursorPosition(0);
     QCOMPARE(picture(field_.get()), picture(&tail));
+}
+
+void OperandEditTest::rightToLeftCaretInView_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("cursor");
+    const QString hebrew = QString::fromUtf16(u"\u05D0\u05D1\u05D2\u05D3 ").repeated(60);
+    const QString arabic = QString::fromUtf16(u"\u0645\u0631\u062D\u0628\u0627 12 ").repeated(40);
+    QTest::newRow("Hebrew, Home") << hebrew << "Home" << 0;
+    QTest::newRow("Hebrew, End") << hebrew << "Home End" << int(hebrew.size());
+    QTest::newRow("Hebrew, a word in") << hebrew << "Home C+Left C+Left" << 10;
+    QTest::newRow("Hebrew, a letter in") << hebrew << "Home Left Left" << 2;
+    QTest::newRow("Hebrew, back from the end") << hebrew << "Right Right Right" << int(hebrew.size()) - 3;
+    QTest::newRow("Arabic among digits, Home") << arabic << "Home" << 0;
+    QTest::newRow("Arabic among digits, into the digits") << arabic << "Home Left Left Left Left Left Left Left" << 7;
+}
+
+// A right-to-left text wider than the field: wherever the caret goes, it is in view, and
+// Right moves it to the right on the screen, back in the text.
+void OperandEditTest::rightToLeftCaretInView() {
+    QFETCH(QString, text);
+    QFETCH(QString, script);
+    QFETCH(int, cursor);
+    field_->setText(text);
+    play(field_.get(), script);
+    QCOMPARE(field_->cursorPosition(), cursor);
+    const QRect caret = field_->cursorRect();
+    QVERIFY(!caret.isNull());
+    QVERIFY2(field_->rect().contains(caret.center()), qPrintable(QString::number(caret.center().x())));
+
+    if (cursor > 0 && text[cursor - 1] != QLatin1Char(' ') && !text[cursor - 1].isDigit()) {
+        const int before = caret.center().x();
+        play(field_.get(), QStringLiteral("Right"));
+        QCOMPARE(field_->cursorPosition(), cursor - 1);
+        QVERIFY(field_->cursorRect().center().x() > before);
+    }
 }
 
 void OperandEditTest::mouseSelection() {

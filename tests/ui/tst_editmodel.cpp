@@ -1,0 +1,330 @@
+// The operand fields' editing model on its own, no widget: the line edit's word steps,
+// undo steps, right-to-left movement and input-method commits, and the bounds of the
+// undo history.
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QTest>
+#include <QtPlugin>
+
+#include "EditModel.h"
+
+Q_IMPORT_PLUGIN(SchemeThemePlugin)
+
+using vellaro::ui::EditModel;
+
+namespace {
+
+// A model with a clipboard of its own.
+struct Fixture {
+    EditModel model;
+    QString clipboard;
+    QString primary;
+
+    Fixture() {
+        model.setHooks({
+                [this](const QString& text, QClipboard::Mode mode) {
+                    (mode == QClipboard::Selection ? primary : clipboard) = text;
+                },
+                [this](QClipboard::Mode mode) { model.paste(mode == QClipboard::Selection ? primary : clipboard); },
+                {},
+        });
+    }
+};
+
+// A key script: tokens separated by blanks. 'text' types text a character at a time;
+// ~x~ is x committed by an input method (a dead key's letter); a key name may carry
+// modifiers, C+ (Control), S+ (Shift), CS+ (both): Left, Right, Home, End, BS, Del, Ins,
+// A, C, K, U, V, X, Z.
+void play(EditModel& model, const QString& script) {
+    static const QHash<QString, Qt::Key> keys = {
+            {"Left", Qt::Key_Left},    {"Right", Qt::Key_Right}, {"Home", Qt::Key_Home},  {"End", Qt::Key_End},
+            {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete},  {"Ins", Qt::Key_Insert}, {"A", Qt::Key_A},
+            {"C", Qt::Key_C},          {"K", Qt::Key_K},         {"U", Qt::Key_U},        {"V", Qt::Key_V},
+            {"X", Qt::Key_X},          {"Z", Qt::Key_Z},
+    };
+    for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (token.startsWith(QLatin1Char('\''))) {
+            for (const QChar c : token.mid(1, token.size() - 2)) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QVERIFY(model.handleKey(&key));
+            }
+            continue;
+        }
+        if (token.startsWith(QLatin1Char('~'))) {
+            QInputMethodEvent commit;
+            commit.setCommitString(token.mid(1, token.size() - 2));
+            model.inputMethod(commit, true);
+            continue;
+        }
+        Qt::KeyboardModifiers modifiers;
+        QString name = token;
+        if (const qsizetype plus = token.indexOf(QLatin1Char('+')); plus > 0) {
+            const QString prefix = token.left(plus);
+            modifiers.setFlag(Qt::ControlModifier, prefix.contains(QLatin1Char('C')));
+            modifiers.setFlag(Qt::ShiftModifier, prefix.contains(QLatin1Char('S')));
+            name = token.mid(plus + 1);
+        }
+        QVERIFY2(keys.contains(name), qPrintable(token));
+        QKeyEvent key(QEvent::KeyPress, keys.value(name), modifiers);
+        model.handleKey(&key);
+    }
+}
+
+}  // namespace
+
+class EditModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void steps_data();
+    void steps();
+    void undoSteps_data();
+    void undoSteps();
+    void lineKeysCopyWhatTheyCut();
+    void keySelectionIsThePrimarySelection();
+    void inputMethodSelectionKeepsTheText();
+    void historyTextIsBounded();
+    void historyRecordsAreBounded();
+    void longWordsStepInReach();
+};
+
+void EditModelTest::steps_data() {
+    QTest::addColumn<QString>("initial");  // the caret at its end
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("Ctrl+Backspace takes a run of signs") << "77.,"
+                                                         << "C+BS"
+                                                         << "77" << 2 << "";
+    QTest::newRow("a run of dashes is one word step") << "1--2"
+                                                      << "Home C+Right C+Right"
+                                                      << "1--2" << 3 << "";
+    QTest::newRow("dots, then the number") << "...5"
+                                           << "C+Left C+Left"
+                                           << "...5" << 0 << "";
+    QTest::newRow("Ctrl+Right stops at the signs of 1.5e-3") << "1.5e-3"
+                                                             << "Home C+Right C+Right C+Right"
+                                                             << "1.5e-3" << 4 << "";
+    QTest::newRow("a dash between letters is part of the word")
+            << QString::fromUtf16(u"a\u2014b") << "Home C+Right" << QString::fromUtf16(u"a\u2014b") << 3 << "";
+    QTest::newRow("guillemets and ellipsis as one step") << QString::fromUtf16(u"\u00AB\u2026\u00BB") << "C+Left"
+                                                         << QString::fromUtf16(u"\u00AB\u2026\u00BB") << 0 << "";
+    QTest::newRow("a letter and its marks are one step")
+            << QString::fromUtf16(u"e\u0301\u0323x") << "Left Left" << QString::fromUtf16(u"e\u0301\u0323x") << 0 << "";
+    QTest::newRow("Backspace takes the last mark only") << QString::fromUtf16(u"e\u0301") << "BS"
+                                                        << "e" << 1 << "";
+    QTest::newRow("Delete takes the whole cluster") << QString::fromUtf16(u"e\u0301x") << "Home Del"
+                                                    << "x" << 0 << "";
+    QTest::newRow("a flag is one step") << QString::fromUtf16(u"\U0001F1FA\U0001F1E6\U0001F1E9\U0001F1EA") << "Left"
+                                        << QString::fromUtf16(u"\U0001F1FA\U0001F1E6\U0001F1E9\U0001F1EA") << 4 << "";
+    QTest::newRow("a joined emoji is one step") << QString::fromUtf16(u"\U0001F469\u200D\U0001F4BBa") << "Home Right"
+                                                << QString::fromUtf16(u"\U0001F469\u200D\U0001F4BBa") << 5 << "";
+    // A paragraph that starts right to left: Right goes back in the text, Left on.
+    QTest::newRow("Right goes back in Hebrew") << QString::fromUtf16(u"\u05D0\u05D1\u05D2") << "Right"
+                                               << QString::fromUtf16(u"\u05D0\u05D1\u05D2") << 2 << "";
+    QTest::newRow("Shift+Left at the start selects in Arabic")
+            << QString::fromUtf16(u"\u0645\u0631 12") << "Home S+Left S+Left" << QString::fromUtf16(u"\u0645\u0631 12")
+            << 2 << QString::fromUtf16(u"\u0645\u0631");
+    QTest::newRow("Ctrl+Right goes back a word in Hebrew")
+            << QString::fromUtf16(u"\u05D0\u05D1 12") << "C+Right" << QString::fromUtf16(u"\u05D0\u05D1 12") << 3 << "";
+    QTest::newRow("Hebrew typed first turns the paragraph")
+            << "12"
+            << "Home '\u05D0' Right" << QString::fromUtf16(u"\u05D012") << 0 << "";
+    QTest::newRow("Hebrew after 200 digits: right to left")
+            << QString(200, QLatin1Char('1')) + QChar(0x05D0) << "Right"
+            << QString(200, QLatin1Char('1')) + QChar(0x05D0) << 200 << "";
+    const QString capitalAmongDigits =
+            QString(100, QLatin1Char('1')) + QStringLiteral("X") + QString(100, QLatin1Char('1')) + QChar(0x05D0);
+    QTest::newRow("a capital among digits, Hebrew after: left to right")
+            << capitalAmongDigits << "Home Right" << capitalAmongDigits << 1 << "";
+    QTest::newRow("digits first, Hebrew after: right to left")
+            << QString::fromUtf16(u"12 \u05D0") << "Home Left" << QString::fromUtf16(u"12 \u05D0") << 1 << "";
+    QTest::newRow("Right ends a selection at its end") << "abcd"
+                                                       << "Home S+Right S+Right Right"
+                                                       << "abcd" << 2 << "";
+    QTest::newRow("Left ends a selection at its start") << "abcd"
+                                                        << "S+Left S+Left Left"
+                                                        << "abcd" << 2 << "";
+}
+
+void EditModelTest::steps() {
+    QFETCH(QString, initial);
+    QFETCH(QString, script);
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(QString, selected);
+
+    Fixture fixture;
+    fixture.model.setText(initial);
+    play(fixture.model, script);
+    QCOMPARE(fixture.model.text(), text);
+    QCOMPARE(fixture.model.cursor(), cursor);
+    QCOMPARE(fixture.model.selectedText(), selected);
+}
+
+void EditModelTest::undoSteps_data() {
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("a caret move starts a step") << "ab"
+                                                << "'7' Left Right '9' C+Z"
+                                                << "ab7" << 3 << "";
+    QTest::newRow("typing is one step") << ""
+                                        << "'123' C+Z"
+                                        << "" << 0 << "";
+    QTest::newRow("a run of Backspaces is one step") << "abcd"
+                                                     << "BS BS BS C+Z"
+                                                     << "abcd" << 4 << "";
+    QTest::newRow("a run of Deletes is one step") << "abcd"
+                                                  << "Home Del Del C+Z"
+                                                  << "abcd" << 0 << "";
+    QTest::newRow("a deletion after typing is a step of its own") << "a"
+                                                                  << "'bc' BS C+Z"
+                                                                  << "abc" << 3 << "";
+    QTest::newRow("typing over a selection is one step") << "abc"
+                                                         << "S+Left S+Left 'z' C+Z"
+                                                         << "abc" << 1 << "bc";
+    QTest::newRow("dead-key letters stay in the typed step") << ""
+                                                             << "'caf' ~\u00E9~ 's' C+Z"
+                                                             << "" << 0 << "";
+    QTest::newRow("a paste is a step of its own") << ""
+                                                  << "'1' C+A C+C End C+V C+Z"
+                                                  << "1" << 1 << "";
+    QTest::newRow("a cut is a step of its own") << "12"
+                                                << "'3' S+Left C+X C+Z"
+                                                << "123" << 2 << "3";
+    QTest::newRow("redo after undo") << "ab"
+                                     << "'7' Left Right '9' C+Z C+Z CS+Z"
+                                     << "ab7" << 3 << "";
+    QTest::newRow("Ctrl+A, Delete, undo selects it again") << "abc"
+                                                           << "C+A Del C+Z"
+                                                           << "abc" << 3 << "abc";
+}
+
+void EditModelTest::undoSteps() {
+    steps();
+}
+
+void EditModelTest::lineKeysCopyWhatTheyCut() {
+    Fixture fixture;
+    fixture.model.setText(QStringLiteral("12345"));
+    play(fixture.model, QStringLiteral("Home Right Right C+K"));
+    QCOMPARE(fixture.model.text(), QStringLiteral("12"));
+    QCOMPARE(fixture.clipboard, QStringLiteral("345"));
+    play(fixture.model, QStringLiteral("C+U"));
+    QCOMPARE(fixture.model.text(), QString());
+    QCOMPARE(fixture.clipboard, QStringLiteral("12"));
+    // Ctrl+Shift+Insert pastes the primary selection, Shift+Insert the clipboard.
+    fixture.primary = QStringLiteral("p");
+    play(fixture.model, QStringLiteral("CS+Ins S+Ins"));
+    QCOMPARE(fixture.model.text(), QStringLiteral("p12"));
+    // Ctrl+Shift+Backspace takes the word back, or at the start the character ahead.
+    play(fixture.model, QStringLiteral("CS+BS"));
+    QCOMPARE(fixture.model.text(), QString());
+    fixture.model.setText(QStringLiteral("ab"));
+    play(fixture.model, QStringLiteral("Home CS+BS"));
+    QCOMPARE(fixture.model.text(), QStringLiteral("b"));
+}
+
+void EditModelTest::keySelectionIsThePrimarySelection() {
+    Fixture fixture;
+    fixture.model.setText(QStringLiteral("12 345"));
+    play(fixture.model, QStringLiteral("CS+Left"));
+    QCOMPARE(fixture.primary, QStringLiteral("345"));
+    play(fixture.model, QStringLiteral("C+A"));
+    QCOMPARE(fixture.primary, QStringLiteral("12 345"));
+    play(fixture.model, QStringLiteral("S+Home"));
+    QCOMPARE(fixture.primary, QStringLiteral("12 345"));
+    QCOMPARE(fixture.clipboard, QString());
+}
+
+// An input method that only moves the selection, as ibus does when the field gets the
+// focus, keeps the text.
+void EditModelTest::inputMethodSelectionKeepsTheText() {
+    Fixture fixture;
+    fixture.model.setText(QStringLiteral("12,5"));
+    fixture.model.selectAll();
+    QInputMethodEvent select(QString(), {{QInputMethodEvent::Selection, 0, 4, {}}});
+    fixture.model.inputMethod(select, false);
+    QCOMPARE(fixture.model.text(), QStringLiteral("12,5"));
+    QCOMPARE(fixture.model.selectedText(), QStringLiteral("12,5"));
+    QInputMethodEvent none;
+    fixture.model.inputMethod(none, false);
+    QCOMPARE(fixture.model.text(), QStringLiteral("12,5"));
+    QVERIFY(!fixture.model.isUndoAvailable());
+}
+
+// Pasted texts of 10^7 characters: the history holds at most its budget, the oldest steps
+// go, the newest still undo and redo exactly.
+void EditModelTest::historyTextIsBounded() {
+    Fixture fixture;
+    EditModel& model = fixture.model;
+    QStringList pasted;
+    for (int i = 0; i < 8; ++i) {
+        pasted << QString(10'000'000, QChar(u'0' + char16_t(i)));
+        model.paste(pasted.back());
+        QVERIFY(model.historyTextBytes() <= EditModel::HistoryTextBudget);
+    }
+    QCOMPARE(model.text(), pasted.join(QString()));
+    int undone = 0;
+    while (model.isUndoAvailable()) {
+        model.undo();
+        ++undone;
+        QVERIFY(pasted.join(QString()).startsWith(model.text()));
+    }
+    // 64 MB hold three of these texts, 20 MB each.
+    QCOMPARE(undone, 3);
+    QCOMPARE(model.text(), pasted.mid(0, 5).join(QString()));
+    while (model.isRedoAvailable()) {
+        model.redo();
+    }
+    QCOMPARE(model.text(), pasted.join(QString()));
+
+    // A single step over the budget stays, alone: it is the step an undo takes back.
+    const QString huge(int(EditModel::HistoryTextBudget / sizeof(QChar)) + 1000, QLatin1Char('x'));
+    model.setText(QString());
+    model.paste(huge);
+    QVERIFY(model.isUndoAvailable());
+    model.undo();
+    QVERIFY(model.text().isEmpty());
+    model.redo();
+    QCOMPARE(model.text().size(), huge.size());
+}
+
+void EditModelTest::historyRecordsAreBounded() {
+    Fixture fixture;
+    EditModel& model = fixture.model;
+    // Each character typed at the start is a step of its own: Home moves the caret.
+    for (int i = 0; i < 30'000; ++i) {
+        play(model, QStringLiteral("Home '7'"));
+    }
+    QVERIFY(model.historyRecords() <= EditModel::HistoryRecordBudget);
+    int undone = 0;
+    while (model.isUndoAvailable()) {
+        model.undo();
+        ++undone;
+    }
+    QVERIFY(undone > 9000);
+    QCOMPARE(model.text(), QString(30'000 - undone, QLatin1Char('7')));
+}
+
+// A word step in a word longer than the text around the caret that is laid out looks
+// further, up to its widest reach; never past the word.
+void EditModelTest::longWordsStepInReach() {
+    Fixture fixture;
+    const QString word = QStringLiteral("1") + QString(60'000, QLatin1Char('0'));
+    fixture.model.setText(QStringLiteral("ab ") + word);
+    play(fixture.model, QStringLiteral("C+Left"));
+    QCOMPARE(fixture.model.cursor(), 3);
+    play(fixture.model, QStringLiteral("C+Right"));
+    QCOMPARE(fixture.model.cursor(), 3 + word.size());
+}
+
+QTEST_MAIN(EditModelTest)
+#include "tst_editmodel.moc"

@@ -1,0 +1,757 @@
+#include "EditModel.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QTextLayout>
+
+namespace vellaro::ui {
+
+namespace {
+
+int sizeOf(const QString& text) {
+    return static_cast<int>(text.size());
+}
+
+// The text around a position is laid out this far either side for a step; a step that
+// ends at the edge of what was laid out looks again, further, up to the widest reach.
+// A word longer than that (10^7 digits) is crossed in strides of the widest reach, each
+// well within a keystroke's time.
+constexpr int FirstReach = 256;
+constexpr int WidestReach = 1 << 16;
+
+// Skips, sixteen at a time, code units below 'A': digits, signs and blanks, of which
+// none is strong or an isolate. Where the processor has no SSE2 the caller's own loop
+// does all the work.
+int skipBelowLetters(const char16_t* units, int from, int size) {
+#if defined(__SSE2__)
+    const __m128i belowLetters = _mm_set1_epi16(u'A' - 1);
+    const __m128i zero = _mm_setzero_si128();
+    while (from + 16 <= size) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from + 8));
+        // A unit from 'A' on leaves something after a saturating subtraction of '@'.
+        const __m128i above = _mm_or_si128(_mm_subs_epu16(low, belowLetters), _mm_subs_epu16(high, belowLetters));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, zero)) != 0xFFFF) {
+            break;
+        }
+        from += 16;
+    }
+#else
+    static_cast<void>(units);
+    static_cast<void>(size);
+#endif
+    return from;
+}
+
+enum class Scheme { X11, Kde, Gnome, Windows, Other };
+
+// The desktop's keyboard scheme, told apart by bindings only one scheme has.
+Scheme keyboardScheme() {
+    static const Scheme scheme = [] {
+        const auto has = [](QKeySequence::StandardKey key, QKeyCombination combination) {
+            return QKeySequence::keyBindings(key).contains(QKeySequence(combination));
+        };
+        if (has(QKeySequence::Undo, Qt::ALT | Qt::Key_Backspace)) {
+            return Scheme::Windows;
+        }
+        if (!has(QKeySequence::DeleteCompleteLine, Qt::CTRL | Qt::Key_U)) {
+            return Scheme::Other;
+        }
+        if (has(QKeySequence::Replace, Qt::CTRL | Qt::Key_R)) {
+            return Scheme::Kde;
+        }
+        if (has(QKeySequence::Replace, Qt::CTRL | Qt::Key_H)) {
+            return Scheme::Gnome;
+        }
+        return Scheme::X11;
+    }();
+    return scheme;
+}
+
+// A text typed with a key: printable, a format character (ZWNJ, ZWJ, marks of
+// direction), private use or a pair; Ctrl and Ctrl+Shift type nothing, AltGr does.
+bool isTypedText(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (text.isEmpty()) {
+        return false;
+    }
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format) {
+        return true;
+    }
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
+        return false;
+    }
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
+           (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
+}  // namespace
+
+QChar EditModel::displayed(QChar c) {
+    const char16_t unit = c.unicode();
+    if ((unit < 0x20 && unit != u'\t') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+        c == QChar::ObjectReplacementCharacter) {
+        return QLatin1Char(' ');
+    }
+    return c;
+}
+
+QString EditModel::displayedPart(int from, int to) const {
+    QString part(to - from, Qt::Uninitialized);
+    std::transform(text_.constBegin() + from, text_.constBegin() + to, part.begin(), displayed);
+    return part;
+}
+
+// --- state ------------------------------------------------------------------------------
+
+void EditModel::setText(const QString& text) {
+    const QString old = text_;
+    internalDeselect();
+    text_ = text;  // shared, not copied
+    clearHistory();
+    cursor_ = sizeOf(text_);
+    textChanged(0, sizeOf(old), old, text_);
+}
+
+void EditModel::clearHistory() {
+    history_.clear();
+    undoState_ = 0;
+    historyBytes_ = 0;
+}
+
+int EditModel::anchor() const noexcept {
+    if (!hasSelectedText()) {
+        return cursor_;
+    }
+    return cursor_ == selStart_ ? selEnd_ : selStart_;
+}
+
+QString EditModel::selectedText() const {
+    if (!hasSelectedText()) {
+        return {};
+    }
+    if (selStart_ == 0 && selEnd_ == sizeOf(text_)) {
+        return text_;  // shared
+    }
+    return text_.mid(selStart_, selEnd_ - selStart_);
+}
+
+Qt::LayoutDirection EditModel::direction() const {
+    if (text_.isEmpty()) {
+        return Qt::LayoutDirectionAuto;
+    }
+    if (strongDirection_ == 0) {
+        const int size = sizeOf(text_);
+        int i = neutralPrefix_;
+        const char16_t* units = reinterpret_cast<const char16_t*>(text_.constData());
+        while (i < size && strongDirection_ == 0) {
+            i = skipBelowLetters(units, i, size);
+            if (i >= size) {
+                break;
+            }
+            char32_t c = text_[i].unicode();
+            if (c < 0x80) {
+                // Digits, signs and blanks in a hurry: of ASCII only the letters are strong.
+                if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') {
+                    strongDirection_ = isolateDepth_ == 0 ? 1 : 0;
+                }
+                if (strongDirection_ == 0) {
+                    ++i;
+                }
+                continue;
+            }
+            int width = 1;
+            if (text_[i].isHighSurrogate() && i + 1 < size && text_[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text_[i], text_[i + 1]);
+                width = 2;
+            } else if (text_[i].isSurrogate()) {
+                c = QChar::ReplacementCharacter;  // half a pair is no letter
+            }
+            switch (QChar::direction(c)) {
+                case QChar::DirLRI:
+                case QChar::DirRLI:
+                case QChar::DirFSI:
+                    ++isolateDepth_;
+                    isolateSeen_ = true;
+                    break;
+                case QChar::DirPDI:
+                    isolateDepth_ = std::max(isolateDepth_ - 1, 0);
+                    isolateSeen_ = true;
+                    break;
+                case QChar::DirL:
+                    strongDirection_ = isolateDepth_ == 0 ? 1 : 0;
+                    break;
+                case QChar::DirR:
+                case QChar::DirAL:
+                    strongDirection_ = isolateDepth_ == 0 ? 2 : 0;
+                    break;
+                default:
+                    break;
+            }
+            if (strongDirection_ == 0) {
+                i += width;
+            }
+        }
+        neutralPrefix_ = i;
+        if (strongDirection_ == 0) {
+            strongDirection_ = 3;  // none at all: left to right until one comes
+        }
+    }
+    return strongDirection_ == 2 ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+// Keeps what is known of the paragraph's direction where the edit cannot have changed it.
+void EditModel::textChanged(int position, int removedLength, const QString& removed, const QString& inserted) {
+    const bool strongBefore = (strongDirection_ == 1 || strongDirection_ == 2) && position > neutralPrefix_;
+    if (!strongBefore) {
+        if (position < neutralPrefix_) {
+            // What comes before the edit is as neutral as it was; without isolates it is
+            // not nested either, so the scan goes on from the edit.
+            neutralPrefix_ = isolateSeen_ ? 0 : position;
+            isolateDepth_ = 0;
+            isolateSeen_ = false;
+        }
+        strongDirection_ = 0;
+    }
+    static_cast<void>(removedLength);
+    ++revision_;
+    if (hooks_.edited && (!removed.isEmpty() || !inserted.isEmpty())) {
+        hooks_.edited(position, removed, inserted);
+    }
+}
+
+// --- steps ------------------------------------------------------------------------------
+
+int EditModel::cursorStep(int position, bool forward, bool words) const {
+    const int size = sizeOf(text_);
+    const QTextLayout::CursorMode mode = words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    for (int reach = FirstReach;; reach *= 16) {
+        int from = std::max(0, position - reach);
+        int to = std::min(size, position + reach);
+        if (from > 0 && text_[from].isLowSurrogate()) {
+            --from;
+        }
+        if (to < size && text_[to].isLowSurrogate()) {
+            ++to;
+        }
+        QTextLayout layout(displayedPart(from, to));
+        const int step = forward ? layout.nextCursorPosition(position - from, mode)
+                                 : layout.previousCursorPosition(position - from, mode);
+        const int target = from + step;
+        const bool atEdge = forward ? (target >= to && to < size) : (target <= from && from > 0);
+        if (!atEdge || reach >= WidestReach) {
+            return target;
+        }
+    }
+}
+
+int EditModel::nextCharacter(int position) const {
+    return position >= sizeOf(text_) ? sizeOf(text_) : cursorStep(position, true, false);
+}
+
+int EditModel::previousCharacter(int position) const {
+    return position <= 0 ? 0 : cursorStep(position, false, false);
+}
+
+int EditModel::nextWord(int position) const {
+    return position >= sizeOf(text_) ? sizeOf(text_) : cursorStep(position, true, true);
+}
+
+int EditModel::previousWord(int position) const {
+    return position <= 0 ? 0 : cursorStep(position, false, true);
+}
+
+// --- moves ------------------------------------------------------------------------------
+
+void EditModel::moveCursor(int position, bool mark) {
+    if (position != cursor_) {
+        separate();
+    }
+    if (mark) {
+        const int from = anchor();
+        selStart_ = std::min(from, position);
+        selEnd_ = std::max(from, position);
+    } else {
+        internalDeselect();
+    }
+    cursor_ = position;
+}
+
+void EditModel::setCursorPosition(int position) {
+    if (position <= sizeOf(text_)) {
+        moveCursor(std::max(position, 0), false);
+    }
+}
+
+void EditModel::setSelection(int start, int length) {
+    if (start < 0 || start > sizeOf(text_)) {
+        return;
+    }
+    if (length > 0) {
+        selStart_ = start;
+        selEnd_ = std::min(start + length, sizeOf(text_));
+        cursor_ = selEnd_;
+    } else if (length < 0) {
+        selStart_ = std::max(start + length, 0);
+        selEnd_ = start;
+        cursor_ = selStart_;
+    } else {
+        internalDeselect();
+        cursor_ = start;
+    }
+}
+
+void EditModel::selectAll() {
+    selStart_ = selEnd_ = cursor_ = 0;
+    moveCursor(sizeOf(text_), true);
+}
+
+void EditModel::deselect() {
+    internalDeselect();
+}
+
+// The word under position, without the blanks after it, as a double click selects it.
+void EditModel::selectWordAt(int position) {
+    const int next = std::min(position + 1, sizeOf(text_));
+    const int start = previousWord(next);
+    moveCursor(start, false);
+    int end = nextWord(start);
+    while (end > position && text_[end - 1].isSpace()) {
+        --end;
+    }
+    moveCursor(end, true);
+}
+
+// --- edits ------------------------------------------------------------------------------
+
+void EditModel::addRecord(Kind kind, int position, const QString& text, int selStart, int selEnd) {
+    for (std::size_t i = undoState_; i < history_.size(); ++i) {
+        historyBytes_ -= static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
+    }
+    history_.resize(undoState_);
+    if (separator_ && undoState_ > 0 && history_.back().kind != Kind::Separator) {
+        history_.push_back({Kind::Separator, cursor_, selStart_, selEnd_, {}});
+    }
+    separator_ = false;
+    historyBytes_ += static_cast<std::size_t>(text.size()) * sizeof(QChar);
+    Record* last = history_.empty() ? nullptr : &history_.back();
+    const bool sameRun = last != nullptr && last->kind == kind && last->selStart == selStart &&
+                         last->selEnd == selEnd && !text.isEmpty();
+    if (sameRun && kind == Kind::Insert && position == last->position + sizeOf(last->text)) {
+        last->text += text;
+    } else if (sameRun && kind == Kind::Delete && position == last->position) {
+        last->text += text;
+    } else if (sameRun && (kind == Kind::Remove || kind == Kind::RemoveSelection || kind == Kind::DeleteSelection) &&
+               position + sizeOf(text) == last->position) {
+        last->text.prepend(text);
+        last->position = position;
+    } else {
+        history_.push_back({kind, position, selStart, selEnd, text});
+    }
+    undoState_ = history_.size();
+}
+
+void EditModel::internalInsert(const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    if (hasSelectedText()) {
+        addRecord(Kind::SetSelection, cursor_, {}, selStart_, selEnd_);
+    }
+    addRecord(Kind::Insert, cursor_, text);
+    if (text_.isEmpty()) {
+        text_ = text;  // shared with the record
+    } else {
+        text_.insert(cursor_, text);
+    }
+    const int position = cursor_;
+    cursor_ += sizeOf(text);
+    textChanged(position, 0, {}, text);
+}
+
+// Removes count characters after the caret (Delete) or before it (Backspace: the caret
+// has already been moved back over them).
+void EditModel::internalDelete(bool wasBackspace, int count) {
+    if (count <= 0 || cursor_ >= sizeOf(text_)) {
+        return;
+    }
+    const QString removed = text_.mid(cursor_, count);
+    addRecord(wasBackspace ? Kind::Remove : Kind::Delete, cursor_, removed);
+    text_.remove(cursor_, count);
+    textChanged(cursor_, count, removed, {});
+}
+
+void EditModel::removeSelectedText() {
+    if (!(selStart_ < selEnd_ && selEnd_ <= sizeOf(text_))) {
+        return;
+    }
+    separate();
+    addRecord(Kind::SetSelection, cursor_, {}, selStart_, selEnd_);
+    const bool whole = selStart_ == 0 && selEnd_ == sizeOf(text_);
+    const QString removed = whole ? text_ : text_.mid(selStart_, selEnd_ - selStart_);
+    if (selStart_ <= cursor_ && cursor_ < selEnd_) {
+        // The caret inside the selection: two runs, so that undo puts it back where it was.
+        addRecord(Kind::DeleteSelection, selStart_, removed.left(cursor_ - selStart_ + 1), -1, 1);
+        if (selEnd_ - 1 > cursor_) {
+            addRecord(Kind::DeleteSelection, selStart_, removed.mid(cursor_ - selStart_ + 1), -1, -1);
+        }
+    } else {
+        addRecord(Kind::RemoveSelection, selStart_, removed);
+    }
+    const int position = selStart_;
+    if (whole) {
+        text_ = QString();
+    } else {
+        text_.remove(selStart_, selEnd_ - selStart_);
+    }
+    if (cursor_ > selStart_) {
+        cursor_ -= std::min(cursor_, selEnd_) - selStart_;
+    }
+    internalDeselect();
+    textChanged(position, sizeOf(removed), removed, {});
+}
+
+void EditModel::insert(const QString& text) {
+    removeSelectedText();
+    internalInsert(text);
+    trimHistory();
+}
+
+void EditModel::paste(const QString& text) {
+    if (!text.isEmpty() || hasSelectedText()) {
+        separate();
+        insert(text);
+        separate();
+    }
+}
+
+void EditModel::backspace() {
+    if (hasSelectedText()) {
+        removeSelectedText();
+    } else if (cursor_ > 0) {
+        int count = 1;
+        if (cursor_ > 1 && text_[cursor_ - 1].isLowSurrogate() && text_[cursor_ - 2].isHighSurrogate()) {
+            count = 2;  // a pair goes whole; a mark typed last goes alone, its letter stays
+        }
+        cursor_ -= count;
+        internalDelete(true, count);
+    }
+    trimHistory();
+}
+
+void EditModel::del() {
+    if (hasSelectedText()) {
+        removeSelectedText();
+    } else {
+        internalDelete(false, nextCharacter(cursor_) - cursor_);
+    }
+    trimHistory();
+}
+
+void EditModel::cut() {
+    if (hasSelectedText()) {
+        copy();
+        del();
+    }
+}
+
+void EditModel::copy(QClipboard::Mode mode) const {
+    const QString selected = selectedText();
+    if (!selected.isEmpty() && hooks_.copy) {
+        hooks_.copy(selected, mode);
+    }
+}
+
+void EditModel::replace(int from, int to, const QString& text) {
+    from = std::clamp(from, 0, sizeOf(text_));
+    to = std::clamp(to, from, sizeOf(text_));
+    separate();
+    setSelection(from, to - from);
+    insert(text);
+    separate();
+}
+
+void EditModel::inputMethod(const QInputMethodEvent& event, bool gettingInput) {
+    if (gettingInput) {
+        removeSelectedText();
+    }
+    const QString& commit = event.commitString();
+    int after = cursor_;
+    if (event.replacementStart() <= 0) {
+        after += sizeOf(commit) - std::min(-event.replacementStart(), event.replacementLength());
+    }
+    cursor_ = std::max(cursor_ + event.replacementStart(), 0);
+    if (event.replacementLength() > 0) {
+        selStart_ = cursor_;
+        selEnd_ = selStart_ + event.replacementLength();
+        removeSelectedText();
+    }
+    if (!commit.isEmpty()) {
+        internalInsert(commit);
+    } else {
+        cursor_ = std::clamp(after, 0, sizeOf(text_));
+    }
+    for (const QInputMethodEvent::Attribute& attribute : event.attributes()) {
+        if (attribute.type != QInputMethodEvent::Selection) {
+            continue;
+        }
+        cursor_ = std::clamp(attribute.start + attribute.length, 0, sizeOf(text_));
+        if (attribute.length != 0) {
+            selStart_ = std::clamp(attribute.start, 0, sizeOf(text_));
+            selEnd_ = cursor_;
+            if (selEnd_ < selStart_) {
+                std::swap(selStart_, selEnd_);
+            }
+        } else {
+            internalDeselect();
+        }
+    }
+    trimHistory();
+}
+
+// --- undo -------------------------------------------------------------------------------
+
+// Undo goes back over records until a record of another kind that is not a removal of a
+// selection; removals of a selection go back with the step they belong to.
+bool EditModel::undoStopsBetween(Kind earlier, Kind later) {
+    return earlier != later && earlier < Kind::RemoveSelection &&
+           (later < Kind::RemoveSelection || earlier == Kind::Separator);
+}
+
+bool EditModel::redoStopsBetween(Kind done, Kind next) {
+    return next != done && done < Kind::RemoveSelection && next != Kind::Separator &&
+           (next < Kind::RemoveSelection || done == Kind::Separator);
+}
+
+void EditModel::undo() {
+    if (!isUndoAvailable()) {
+        return;
+    }
+    internalDeselect();
+    while (undoState_ > 0) {
+        const Record& record = history_[--undoState_];
+        const int size = sizeOf(record.text);
+        switch (record.kind) {
+            case Kind::Separator:
+                continue;
+            case Kind::Insert:
+                if (record.position == 0 && size == sizeOf(text_)) {
+                    text_ = QString();
+                } else {
+                    text_.remove(record.position, size);
+                }
+                cursor_ = record.position;
+                textChanged(record.position, size, record.text, {});
+                break;
+            case Kind::SetSelection:
+                selStart_ = record.selStart;
+                selEnd_ = record.selEnd;
+                cursor_ = record.position;
+                break;
+            case Kind::Remove:
+            case Kind::RemoveSelection:
+            case Kind::Delete:
+            case Kind::DeleteSelection:
+                if (text_.isEmpty()) {
+                    text_ = record.text;  // shared with the record
+                } else {
+                    text_.insert(record.position, record.text);
+                }
+                cursor_ = record.kind == Kind::Delete            ? record.position
+                          : record.kind == Kind::DeleteSelection ? record.position + size - 1
+                                                                 : record.position + size;
+                textChanged(record.position, 0, {}, record.text);
+                break;
+        }
+        if (undoState_ > 0 && undoStopsBetween(history_[undoState_ - 1].kind, record.kind)) {
+            break;
+        }
+    }
+}
+
+void EditModel::redo() {
+    if (!isRedoAvailable()) {
+        return;
+    }
+    internalDeselect();
+    while (undoState_ < history_.size()) {
+        const Record& record = history_[undoState_++];
+        const int size = sizeOf(record.text);
+        switch (record.kind) {
+            case Kind::Insert:
+                if (text_.isEmpty()) {
+                    text_ = record.text;
+                } else {
+                    text_.insert(record.position, record.text);
+                }
+                cursor_ = record.position + size;
+                textChanged(record.position, 0, {}, record.text);
+                break;
+            case Kind::Separator:
+            case Kind::SetSelection:
+                selStart_ = record.selStart;
+                selEnd_ = record.selEnd;
+                cursor_ = record.position;
+                break;
+            case Kind::Remove:
+            case Kind::Delete:
+            case Kind::RemoveSelection:
+            case Kind::DeleteSelection:
+                if (record.position == 0 && size == sizeOf(text_)) {
+                    text_ = QString();
+                } else {
+                    text_.remove(record.position, size);
+                }
+                selStart_ = record.selStart;
+                selEnd_ = record.selEnd;
+                cursor_ = record.position;
+                textChanged(record.position, size, record.text, {});
+                break;
+        }
+        if (undoState_ < history_.size() && redoStopsBetween(record.kind, history_[undoState_].kind)) {
+            break;
+        }
+    }
+}
+
+// Drops the oldest steps, whole, while the history holds more than its budget; the step
+// that one undo takes back now always stays.
+void EditModel::trimHistory() {
+    if (historyBytes_ <= HistoryTextBudget && history_.size() <= HistoryRecordBudget) {
+        return;
+    }
+    std::size_t lastStep = undoState_;
+    while (lastStep > 0) {
+        const Kind kind = history_[--lastStep].kind;
+        if (kind != Kind::Separator && lastStep > 0 && undoStopsBetween(history_[lastStep - 1].kind, kind)) {
+            break;
+        }
+    }
+    std::size_t dropped = 0;
+    std::size_t bytes = historyBytes_;
+    const auto over = [&] { return bytes > HistoryTextBudget || history_.size() - dropped > HistoryRecordBudget; };
+    while (dropped < lastStep && over()) {
+        bytes -= static_cast<std::size_t>(history_[dropped].text.size()) * sizeof(QChar);
+        ++dropped;
+        // On to where an undo would stop, so that no step is left in part.
+        while (dropped < lastStep && (history_[dropped].kind == Kind::Separator ||
+                                      !undoStopsBetween(history_[dropped - 1].kind, history_[dropped].kind))) {
+            bytes -= static_cast<std::size_t>(history_[dropped].text.size()) * sizeof(QChar);
+            ++dropped;
+        }
+    }
+    history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    undoState_ -= dropped;
+    historyBytes_ = bytes;
+}
+
+// --- keys -------------------------------------------------------------------------------
+
+bool EditModel::handleKey(QKeyEvent* event) {
+    // Forward and back follow the paragraph: in a right-to-left text Right goes back.
+    const bool leftToRight = direction() == Qt::LeftToRight;
+    const auto step = [&](bool mark, bool forward) {
+        const bool ahead = forward == leftToRight;
+        moveCursor(ahead ? nextCharacter(cursor_) : previousCharacter(cursor_), mark);
+    };
+    const auto word = [&](bool mark, bool forward) {
+        const bool ahead = forward == leftToRight;
+        moveCursor(ahead ? nextWord(cursor_) : previousWord(cursor_), mark);
+    };
+    // With a selection, Left and Right go to its ends, except in the Windows scheme.
+    const bool collapse = hasSelectedText() && keyboardScheme() != Scheme::Windows;
+    const int size = sizeOf(text_);
+
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (event->matches(QKeySequence::Redo)) {
+        redo();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->matches(QKeySequence::Paste)) {
+        // Ctrl+Shift+Insert pastes the primary selection on the X11 desktops.
+        const Scheme scheme = keyboardScheme();
+        const bool primary = (scheme == Scheme::X11 || scheme == Scheme::Kde || scheme == Scheme::Gnome) &&
+                             event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                             event->key() == Qt::Key_Insert;
+        if (hooks_.paste) {
+            hooks_.paste(primary ? QClipboard::Selection : QClipboard::Clipboard);
+        }
+    } else if (event->matches(QKeySequence::Cut)) {
+        cut();
+    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        setSelection(cursor_, size);  // what it deletes goes to the clipboard
+        copy();
+        del();
+    } else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::MoveToStartOfBlock)) {
+        moveCursor(0, false);
+    } else if (event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::MoveToEndOfBlock)) {
+        moveCursor(size, false);
+    } else if (event->matches(QKeySequence::SelectStartOfLine) || event->matches(QKeySequence::SelectStartOfBlock)) {
+        moveCursor(0, true);
+    } else if (event->matches(QKeySequence::SelectEndOfLine) || event->matches(QKeySequence::SelectEndOfBlock)) {
+        moveCursor(size, true);
+    } else if (event->matches(QKeySequence::MoveToNextChar)) {
+        collapse ? moveCursor(selEnd_, false) : step(false, true);
+    } else if (event->matches(QKeySequence::SelectNextChar)) {
+        step(true, true);
+    } else if (event->matches(QKeySequence::MoveToPreviousChar)) {
+        collapse ? moveCursor(selStart_, false) : step(false, false);
+    } else if (event->matches(QKeySequence::SelectPreviousChar)) {
+        step(true, false);
+    } else if (event->matches(QKeySequence::MoveToNextWord)) {
+        word(false, true);
+    } else if (event->matches(QKeySequence::MoveToPreviousWord)) {
+        word(false, false);
+    } else if (event->matches(QKeySequence::SelectNextWord)) {
+        word(true, true);
+    } else if (event->matches(QKeySequence::SelectPreviousWord)) {
+        word(true, false);
+    } else if (event->matches(QKeySequence::Delete)) {
+        del();
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        moveCursor(nextWord(cursor_), true);
+        del();
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        moveCursor(previousWord(cursor_), true);
+        if (hasSelectedText()) {
+            del();
+        }
+    } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
+        setSelection(0, size);
+        copy();
+        del();
+    } else if (event->key() == Qt::Key_Backspace && (event->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+Shift+Backspace: a word back, or the character ahead at the start.
+        moveCursor(previousWord(cursor_), true);
+        del();
+    } else if (event->key() == Qt::Key_Backspace) {
+        backspace();
+    } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
+               (event->modifiers() & Qt::ControlModifier)) {
+        // Kept, as a line edit keeps it for its completer: the field has none.
+    } else {
+        if (isTypedText(*event)) {
+            insert(event->text());
+            return true;
+        }
+        return false;
+    }
+    // Whatever a key leaves selected is the primary selection.
+    copy(QClipboard::Selection);
+    return true;
+}
+
+}  // namespace vellaro::ui
