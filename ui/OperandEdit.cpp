@@ -377,14 +377,14 @@ const QTextLayout& OperandEdit::shown() const {
     std::transform(text_.constBegin() + scroll_, text_.constBegin() + scroll_ + length, part.begin(), displayed);
     shown_.setText(part);
     shown_.setFont(font());
+    // The composition is drawn as the input method formats it, and only so.
     QList<QTextLayout::FormatRange> composing;
     if (!preedit_.isEmpty() && cursor_ >= scroll_ && cursor_ <= scroll_ + length) {
         shown_.setPreeditArea(cursor_ - scroll_, preedit_);
-        QTextLayout::FormatRange range;
-        range.start = cursor_ - scroll_;
-        range.length = sizeOf(preedit_);
-        range.format.setFontUnderline(true);
-        composing.append(range);
+        for (QTextLayout::FormatRange range : preeditFormats_) {
+            range.start += cursor_ - scroll_;
+            composing.append(range);
+        }
     } else {
         shown_.setPreeditArea(-1, QString());
     }
@@ -507,7 +507,7 @@ void OperandEdit::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::Text));
     const QPointF origin = textOrigin();
     layout.draw(&painter, origin, selections, area);
-    if (hasFocus() && caretOn_ && shownCaret() >= 0) {
+    if (hasFocus() && caretOn_ && shownCaret() >= 0 && (preedit_.isEmpty() || preeditCaretShown_)) {
         layout.drawCursor(&painter, origin, shownCaret(), style()->pixelMetric(QStyle::PM_TextCursorWidth));
     }
 }
@@ -690,30 +690,112 @@ bool OperandEdit::handleEditKey(QKeyEvent* event) {
 }
 
 void OperandEdit::inputMethodEvent(QInputMethodEvent* event) {
-    int from = hasSelectedText() ? selectionStart() : cursor_;
-    int to = hasSelectedText() ? selectionEnd() : cursor_;
-    if (event->replacementLength() > 0) {
-        from = std::clamp(cursor_ + event->replacementStart(), 0, sizeOf(text_));
-        to = std::clamp(from + event->replacementLength(), from, sizeOf(text_));
+    // Only an event that brings text changes the text. One that merely hides or moves the
+    // composition, as input methods send on focus-in and on window activation, leaves a
+    // selection (Tab's, say) as it is.
+    const bool bringsText =
+            !event->commitString().isEmpty() || event->preeditString() != preedit_ || event->replacementLength() > 0;
+    const int origin = surroundingOrigin();  // where the text the method was given starts
+    const ImEdit edit = imEditOf(*event, bringsText);
+    if (edit.to > edit.from || !edit.inserted.isEmpty()) {
+        apply(edit.from, edit.to - edit.from, edit.inserted, edit.typing);
     }
-    if (!event->commitString().isEmpty() || from != to) {
-        apply(from, to - from, event->commitString(), false);
-    }
-    preedit_ = event->preeditString();
-    preeditCursor_ = sizeOf(preedit_);
+    // A selection stays unless text came or the method sets one of its own.
+    int cursor = edit.cursor;
+    int anchor = bringsText ? edit.cursor : anchor_;
     for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Selection) {
+            cursor = std::clamp(origin + attribute.start + attribute.length, 0, sizeOf(text_));
+            anchor = attribute.length != 0 ? std::clamp(origin + attribute.start, 0, sizeOf(text_)) : cursor;
+        }
+    }
+    setCursorAndAnchor(cursor, anchor);
+    setPreedit(*event);
+    event->accept();
+}
+
+// What the event does to the text, as one replacement of [from, to) in the text as it is,
+// and where the caret goes. As in the line edit: the selection goes first if the event
+// brings text; then, in what is left, the range the event names relative to the caret gives
+// way to its commit.
+OperandEdit::ImEdit OperandEdit::imEditOf(const QInputMethodEvent& event, bool bringsText) const {
+    const bool dropsSelection = bringsText && hasSelectedText();
+    const int start = dropsSelection ? selectionStart() : cursor_;
+    const int dropped = dropsSelection ? selectionEnd() - start : 0;
+    const int rest = sizeOf(text_) - dropped;  // the length without the selection
+    const QString& commit = event.commitString();
+    // Positions in the text without the selection. A range past the end replaces nothing.
+    const int from = std::clamp(start + event.replacementStart(), 0, rest);
+    const int to = from + event.replacementLength() <= rest ? from + std::max(event.replacementLength(), 0) : from;
+    int caret = start;
+    if (event.replacementStart() <= 0) {
+        caret += sizeOf(commit) - std::min(-event.replacementStart(), event.replacementLength());
+    }
+
+    ImEdit edit;
+    const int low = dropsSelection ? std::min(from, start) : from;
+    const int high = dropsSelection ? std::max(to, start) : to;
+    // [low, high) holds the dropped selection's place and the replaced range; what lies
+    // between the two stays. Pieces after start sit `dropped` further on in the text.
+    edit.from = low;
+    edit.to = high + (dropsSelection ? dropped : 0);
+    if (from > low) {
+        edit.inserted = text_.mid(low + dropped, from - low);
+    }
+    edit.inserted += commit;
+    if (high > to) {
+        edit.inserted += text_.mid(to, high - to);
+    }
+    edit.typing = !dropsSelection && to == from && !commit.isEmpty();
+    edit.cursor = commit.isEmpty() ? std::clamp(caret, 0, rest - (to - from)) : from + sizeOf(commit);
+    return edit;
+}
+
+void OperandEdit::setPreedit(const QInputMethodEvent& event) {
+    preedit_ = event.preeditString();
+    preeditCursor_ = sizeOf(preedit_);
+    preeditCaretShown_ = true;
+    preeditFormats_.clear();
+    for (const QInputMethodEvent::Attribute& attribute : event.attributes()) {
         if (attribute.type == QInputMethodEvent::Cursor) {
+            // The method asks for the caret at a place in what it composes, or for none.
             preeditCursor_ = std::clamp(attribute.start, 0, sizeOf(preedit_));
+            preeditCaretShown_ = attribute.length != 0;
+        } else if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.isValid()) {
+                preeditFormats_.append({attribute.start, attribute.length, format});
+            }
         }
     }
     invalidateShown();
+    restartBlinking();
     update();
-    event->accept();
+}
+
+int OperandEdit::surroundingOrigin() const {
+    return std::max(0, cursor_ - BoundaryReach);
+}
+
+// A click, a key or the focus leaving ends a composition: the method commits what it has at
+// the place it was typed; a method that commits nothing leaves nothing behind.
+void OperandEdit::commitPreedit() {
+    if (preedit_.isEmpty()) {
+        return;
+    }
+    QGuiApplication::inputMethod()->commit();
+    if (!preedit_.isEmpty()) {
+        preedit_.clear();
+        preeditFormats_.clear();
+        preeditCaretShown_ = true;
+        invalidateShown();
+        update();
+    }
 }
 
 QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     // The text around the caret only: an input method needs the neighbourhood.
-    const int from = std::max(0, cursor_ - BoundaryReach);
+    const int from = surroundingOrigin();
     const int to = std::min(sizeOf(text_), cursor_ + BoundaryReach);
     switch (query) {
         case Qt::ImEnabled:
@@ -742,6 +824,17 @@ QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void OperandEdit::mousePressEvent(QMouseEvent* event) {
     const int x = static_cast<int>(event->position().x());
+    if (!preedit_.isEmpty() && event->button() != Qt::RightButton) {
+        // Where the click falls is read from the line as it shows, composition included,
+        // which the commit then makes the text.
+        const int clicked = positionAt(x);
+        commitPreedit();
+        if (event->button() == Qt::LeftButton) {
+            selectingByMouse_ = true;
+            moveCursor(std::min(clicked, sizeOf(text_)), (event->modifiers() & Qt::ShiftModifier) != 0);
+            return;
+        }
+    }
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         const QString selection = QGuiApplication::clipboard()->text(QClipboard::Selection);
         const int position = positionAt(x);
@@ -805,6 +898,7 @@ void OperandEdit::copyToSelection() const {
 void OperandEdit::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+        commitPreedit();
         selectAll();  // moving into a field with Tab selects its whole text
     }
     restartBlinking();

@@ -107,6 +107,15 @@ private:
         bool typed;  // typed characters that follow one another undo together
     };
 
+    // What an input method event does to the text: [from, to) gives way to inserted.
+    struct ImEdit {
+        int from = 0;
+        int to = 0;
+        QString inserted;
+        bool typing = false;  // a commit at the caret, undone with the typing around it
+        int cursor = 0;
+    };
+
     bool handleEditKey(QKeyEvent* event);
     bool handleMoveKey(QKeyEvent* event);
     void apply(int position, int removedLength, const QString& inserted, bool typed);
@@ -130,6 +139,10 @@ private:
     void scrollToCursor();
     void restartBlinking();
     void copyToSelection() const;
+    ImEdit imEditOf(const QInputMethodEvent& event, bool bringsText) const;
+    void setPreedit(const QInputMethodEvent& event);
+    int surroundingOrigin() const;
+    void commitPreedit();
 
     QString text_;
     int cursor_ = 0;
@@ -140,6 +153,8 @@ private:
     // What an input method is composing, shown at the caret but not yet in the text.
     QString preedit_;
     int preeditCursor_ = 0;
+    bool preeditCaretShown_ = true;
+    QList<QTextLayout::FormatRange> preeditFormats_;  // the method's own, from the preedit's start
 
     int scroll_ = 0;
     mutable QTextLayout shown_;
