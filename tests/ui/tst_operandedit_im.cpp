@@ -160,13 +160,13 @@ QString describe(const State& s) {
 }
 
 State stateOf(const QLineEdit& line) {
-    return {line.text(),         line.cursorPosition(), line.selectionStart(), line.selectedText(),
-            line.isUndoAvailable(), line.isRedoAvailable()};
+    return {line.text(),         line.cursorPosition(),  line.selectionStart(),
+            line.selectedText(), line.isUndoAvailable(), line.isRedoAvailable()};
 }
 
 State stateOf(const OperandEdit& field) {
-    return {field.text(),           field.cursorPosition(), field.selectionStart(), field.selectedText(),
-            field.isUndoAvailable(), field.isRedoAvailable()};
+    return {field.text(),         field.cursorPosition(),  field.selectionStart(),
+            field.selectedText(), field.isUndoAvailable(), field.isRedoAvailable()};
 }
 
 // A line edit and a field side by side in one window, given the same steps.
@@ -212,8 +212,7 @@ public:
             script += QStringLiteral("undo ");
             line_->undo();
             field_->undo();
-            if (stateOf(*line_).text != stateOf(*field_).text ||
-                stateOf(*line_).undo != stateOf(*field_).undo) {
+            if (stateOf(*line_).text != stateOf(*field_).text || stateOf(*line_).undo != stateOf(*field_).undo) {
                 return script + QStringLiteral("\n  line edit: ") + describe(stateOf(*line_)) +
                        QStringLiteral("\n  field:     ") + describe(stateOf(*field_));
             }
@@ -298,21 +297,18 @@ void OperandEditImTest::asIbusSendsThem_data() {
     // The line edit undoes a selection typed over and what was typed as one step; the
     // field's editing model groups these steps, for keys and methods alike.
     QTest::newRow("Hangul typed over the selection")
-            << "12,5"
-            << QList<Step>{tab, hidden(), preedit("ㅎ", 1), preedit("하", 1), preedit("한", 1), commit("한"),
-                           preedit("", 0)}
+            << "12,5" << QList<Step>{tab,          hidden(),      preedit("ㅎ", 1), preedit("하", 1), preedit("한", 1),
+                                     commit("한"), preedit("", 0)}
             << "한"
             << "" << false;
     QTest::newRow("Hangul, two syllables, the second commits the first")
             << "1" << QList<Step>{preedit("ㄱ", 1), preedit("가", 1), commit("가"), preedit("ㄴ", 1), commit("ㄴ")}
             << "1가ㄴ"
             << "" << true;
-    QTest::newRow("Pinyin composed, then its candidate") << "7"
-                                                         << QList<Step>{preedit("n", 1), preedit("ni", 2),
-                                                                        preedit("ni", 2, false), commit("你"),
-                                                                        hidden()}
-                                                         << "7你"
-                                                         << "" << true;
+    QTest::newRow("Pinyin composed, then its candidate")
+            << "7" << QList<Step>{preedit("n", 1), preedit("ni", 2), preedit("ni", 2, false), commit("你"), hidden()}
+            << "7你"
+            << "" << true;
     QTest::newRow("the method selects") << "12345" << QList<Step>{selection(1, 2)} << "12345"
                                         << "23" << true;
     QTest::newRow("the method selects backwards") << "12345" << QList<Step>{selection(4, -3)} << "12345"
@@ -351,8 +347,11 @@ void OperandEditImTest::seededAgainstLineEdit() {
     // Left and Right on a selection follow the keyboard scheme in the line edit; the editing
     // model's own comparison holds them.
     const QList<Step> keys = {key(Qt::Key_Left, Qt::ShiftModifier),
-                              key(Qt::Key_Right, Qt::ShiftModifier),   key(Qt::Key_Home),
-                              key(Qt::Key_End),   key(Qt::Key_Backspace), key(Qt::Key_Delete),
+                              key(Qt::Key_Right, Qt::ShiftModifier),
+                              key(Qt::Key_Home),
+                              key(Qt::Key_End),
+                              key(Qt::Key_Backspace),
+                              key(Qt::Key_Delete),
                               key(Qt::Key_A, Qt::ControlModifier)};
     Pair pair;
     int differences = 0;
@@ -381,8 +380,7 @@ void OperandEditImTest::seededAgainstLineEdit() {
                 steps.append(commit(composing[pick(int(composing.size()))]));
                 composingNow = false;
             } else if (what == 3) {
-                steps.append(commit(pick(2) ? QString() : QString(pool[pick(int(pool.size()))]), pick(6) - 3,
-                                    pick(4)));
+                steps.append(commit(pick(2) ? QString() : QString(pool[pick(int(pool.size()))]), pick(6) - 3, pick(4)));
                 composingNow = false;
             } else if (what == 4) {
                 steps.append(selection(pick(8) - 1, pick(7) - 3));
