@@ -357,8 +357,11 @@ QRect OperandEdit::textArea() const {
 
 QPointF OperandEdit::textOrigin() const {
     const QRect area = textArea();
-    const int lineHeight = fontMetrics().height();
-    return QPointF(area.left(), area.top() + (area.height() - lineHeight + 1) / 2);
+    const QFontMetrics metrics = fontMetrics();
+    // The baseline stays the font's own: a fallback font with a taller ascent (a CJK
+    // character) lays the line out taller, but moves nothing, as in the line edit.
+    const int extraAscent = qRound(shown().lineAt(0).ascent()) - metrics.ascent();
+    return QPointF(area.left(), area.top() + (area.height() - metrics.height() + 1) / 2 - extraAscent);
 }
 
 void OperandEdit::invalidateShown() {
@@ -598,6 +601,7 @@ void OperandEdit::keyPressEvent(QKeyEvent* event) {
     }
     if (handleMoveKey(event) || handleEditKey(event)) {
         event->accept();
+        restartBlinking();  // the caret shows at once after every key, as in the line edit
         return;
     }
     event->ignore();
