@@ -30,6 +30,8 @@ test=(
     # the operand fields under input methods (ibus with Hangul and Pinyin, fcitx5), and a CJK
     # font whose taller ascent the fields' baseline test needs
     ibus ibus-hangul ibus-libpinyin fcitx5 fcitx5-frontend-qt6 fcitx5-hangul fonts-wqy-microhei
+    # the fields' accessibility test turns accessibility on through Qt's platform layer
+    qt6-base-private-dev
 )
 ci=(
     pkg-config

@@ -103,6 +103,7 @@ void OperandEdit::setText(const QString& text) {
     history_.clear();
     done_ = 0;
     const int oldCursor = cursor_;
+    const bool hadSelection = hasSelectedText();
     text_ = text;  // shared, not copied
     cursor_ = anchor_ = sizeOf(text_);
     scroll_ = 0;
@@ -110,7 +111,7 @@ void OperandEdit::setText(const QString& text) {
     scrollToCursor();
     update();
     emit textChanged(text_);
-    announceCursor(oldCursor, true);
+    announceCursor(oldCursor, hadSelection);
 }
 
 void OperandEdit::replace(int from, int to, const QString& text) {
@@ -124,6 +125,7 @@ void OperandEdit::apply(int position, int removedLength, const QString& inserted
         return;
     }
     const int oldCursor = cursor_;
+    const bool hadSelection = hasSelectedText();
     Edit edit{position, text_.mid(position, removedLength), inserted, typed};
     const QString removed = edit.removed;
     if (removedLength == sizeOf(text_)) {
@@ -152,7 +154,7 @@ void OperandEdit::apply(int position, int removedLength, const QString& inserted
         notifyAccessibility(QAccessibleTextInsertEvent(this, position, inserted));
     }
     emit textChanged(text_);
-    announceCursor(oldCursor, true);
+    announceCursor(oldCursor, hadSelection);  // an edit leaves no selection
 }
 
 void OperandEdit::undo() {
@@ -248,7 +250,11 @@ void OperandEdit::setCursorAndAnchor(int cursor, int anchor) {
         return;
     }
     const int oldCursor = cursor_;
-    const bool selectionMoved = anchor != anchor_ || hasSelectedText() || cursor != anchor;
+    // Only a selection that changes is news to a screen reader, as from the line edit: a caret
+    // moving with none is not.
+    const bool selectionMoved =
+            (hasSelectedText() || cursor != anchor) &&
+            (std::min(cursor, anchor) != selectionStart() || std::max(cursor, anchor) != selectionEnd());
     cursor_ = cursor;
     anchor_ = anchor;
     scrollToCursor();
@@ -257,15 +263,17 @@ void OperandEdit::setCursorAndAnchor(int cursor, int anchor) {
     announceCursor(oldCursor, selectionMoved);
 }
 
+// As the line edit tells it: the selection first (-1 to -1 once it is gone), then the caret.
 void OperandEdit::announceCursor(int oldCursor, bool selectionMoved) {
+    if (selectionMoved) {
+        emit selectionChanged();
+        QAccessibleTextSelectionEvent event(this, selectionStart(), selectionEnd());
+        event.setCursorPosition(cursor_);
+        notifyAccessibility(std::move(event));
+    }
     if (oldCursor != cursor_) {
         emit cursorPositionChanged(oldCursor, cursor_);
         notifyAccessibility(QAccessibleTextCursorEvent(this, cursor_));
-    }
-    if (selectionMoved) {
-        emit selectionChanged();
-        notifyAccessibility(
-                QAccessibleTextSelectionEvent(this, std::max(0, selectionStart()), std::max(0, selectionEnd())));
     }
 }
 
