@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
-#include <private/qguiapplication_p.h>
 
 #include <random>
 
@@ -92,7 +92,10 @@ QStringList answers(QAccessibleInterface* accessible) {
     QAccessibleTextInterface* text = accessible->textInterface();
     QStringList out;
     const int count = text->characterCount();
-    out << QStringLiteral("count %1 caret %2 text '%3'").arg(count).arg(text->cursorPosition()).arg(text->text(0, count));
+    out << QStringLiteral("count %1 caret %2 text '%3'")
+                    .arg(count)
+                    .arg(text->cursorPosition())
+                    .arg(text->text(0, count));
     out << QStringLiteral("selections %1").arg(text->selectionCount());
     for (int i = 0; i < text->selectionCount(); ++i) {
         int start = 0;
@@ -153,11 +156,16 @@ void OperandEditA11yTest::sameEventsAsTheLineEdit() {
     // Keys on which the two edit alike; word steps, undo grouping and Left/Right on a
     // selection are the editing model's and have their own comparison.
     const QList<Key> keys = {
-            {Qt::Key_Backspace, {}, {}},          {Qt::Key_Delete, {}, {}},
-            {Qt::Key_Home, {}, {}},               {Qt::Key_End, {}, {}},
-            {Qt::Key_Left, Qt::ShiftModifier, {}}, {Qt::Key_Right, Qt::ShiftModifier, {}},
-            {Qt::Key_Home, Qt::ShiftModifier, {}}, {Qt::Key_End, Qt::ShiftModifier, {}},
-            {Qt::Key_A, Qt::ControlModifier, {}}, {Qt::Key_Return, {}, {}},
+            {Qt::Key_Backspace, {}, {}},
+            {Qt::Key_Delete, {}, {}},
+            {Qt::Key_Home, {}, {}},
+            {Qt::Key_End, {}, {}},
+            {Qt::Key_Left, Qt::ShiftModifier, {}},
+            {Qt::Key_Right, Qt::ShiftModifier, {}},
+            {Qt::Key_Home, Qt::ShiftModifier, {}},
+            {Qt::Key_End, Qt::ShiftModifier, {}},
+            {Qt::Key_A, Qt::ControlModifier, {}},
+            {Qt::Key_Return, {}, {}},
     };
     // Left to right: the arrows' visual steps in bidirectional text are the editing model's.
     const QString letters = QStringLiteral("12,5 e-йß");
@@ -177,7 +185,8 @@ void OperandEditA11yTest::sameEventsAsTheLineEdit() {
         QString script;
         const int length = 1 + pick(12);
         for (int step = 0; step < length; ++step) {
-            Key k = pick(2) == 0 ? keys[pick(int(keys.size()))] : Key{Qt::Key_unknown, {}, QString(letters[pick(int(letters.size()))])};
+            Key k = pick(2) == 0 ? keys[pick(int(keys.size()))]
+                                 : Key{Qt::Key_unknown, {}, QString(letters[pick(int(letters.size()))])};
             if (step == length - 1 && pick(3) == 0 && script.count(QLatin1Char('\'')) == 2 * step) {
                 k = {Qt::Key_Z, Qt::ControlModifier, {}};  // an undo after typing alone: one step in both
             }
