@@ -122,8 +122,7 @@ focus_keeps_text() {
 same_in_pair() {
     local what=$1 script=$2 i want
     x_session_launch "$scratch/vellaro.log" env QT_IM_MODULE="$im_module" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$pair"
-    pair_window=$(timeout 20 xdotool search --sync --onlyvisible --name '^edit pair$' | head -n 1) || true
-    [[ -n $pair_window ]] || fail "$method: no edit_pair window"
+    x_session_poll 30 find_pair_window || fail "$method: no edit_pair window"
     timeout 20 xdotool windowactivate --sync "$pair_window" >/dev/null 2>&1 || true
     x_session_poll 20 read_text L || fail "$method: edit_pair is not on the accessibility bus"
     local x y width height
@@ -144,6 +143,12 @@ same_in_pair() {
     kill "$x_session_program_pid" 2>/dev/null || true
     wait "$x_session_program_pid" 2>/dev/null || true
     x_session_program_pid=
+}
+
+# find_pair_window: the window of the edit_pair just started (not one still closing).
+find_pair_window() {
+    pair_window=$(xdotool search --pid "$x_session_program_pid" --name '^edit pair$' 2>/dev/null | head -n 1) || true
+    [[ -n $pair_window ]]
 }
 
 # pair_click <x> <y>: a left click on the screen (the accessibility bus gives screen positions).
