@@ -107,6 +107,7 @@ void OperandEdit::setText(const QString& text) {
     text_ = text;  // shared, not copied
     cursor_ = anchor_ = sizeOf(text_);
     scroll_ = 0;
+    scrollPixels_ = 0;
     invalidateShown();
     scrollToCursor();
     update();
@@ -369,7 +370,7 @@ QPointF OperandEdit::textOrigin() const {
     // The baseline stays the font's own: a fallback font with a taller ascent (a CJK
     // character) lays the line out taller, but moves nothing, as in the line edit.
     const int extraAscent = qRound(shown().lineAt(0).ascent()) - metrics.ascent();
-    return QPointF(area.left(), area.top() + (area.height() - metrics.height() + 1) / 2 - extraAscent);
+    return QPointF(area.left() - scrollPixels_, area.top() + (area.height() - metrics.height() + 1) / 2 - extraAscent);
 }
 
 void OperandEdit::invalidateShown() {
@@ -424,33 +425,47 @@ int OperandEdit::widthOf(int from, int to) const {
 }
 
 // Keeps the caret in view: scrolls back to it, or forward until it sits at the right
-// edge, or back again when the text's end leaves room on the right. Only characters
-// near the caret are ever measured.
+// edge, or back again when the text's end leaves room on the right. The view moves by
+// pixels, as the line edit's does: the character at the left edge may show in part, and a
+// tab there is not jumped over whole. Only characters near the caret are ever measured.
 void OperandEdit::scrollToCursor() {
     const int width = std::max(textArea().width() - style()->pixelMetric(QStyle::PM_TextCursorWidth), 1);
     const int reach = displayedLimit();
     const int oldScroll = scroll_;
-    if (cursor_ < scroll_) {
+    const int oldPixels = scrollPixels_;
+    if (cursor_ < scroll_ || (cursor_ == scroll_ && scrollPixels_ > 0)) {
         scroll_ = cursor_;
-    } else if (cursor_ - scroll_ > reach || widthOf(scroll_, cursor_) > width) {
+        scrollPixels_ = 0;
+    } else if (cursor_ - scroll_ > reach || widthOf(scroll_, cursor_) - scrollPixels_ > width) {
         scroll_ = cursor_;
-        while (scroll_ > 0 && cursor_ - scroll_ < reach) {
-            const int before = previousCharacter(scroll_);
-            if (widthOf(before, cursor_) > width) {
-                break;
-            }
-            scroll_ = before;
+        scrollBackWithin(cursor_, width, reach);
+    }
+    if (scroll_ > 0 && sizeOf(text_) - scroll_ < reach && widthOf(scroll_, sizeOf(text_)) - scrollPixels_ < width) {
+        // The end then stands a pixel short of where a caret at the right edge would, as
+        // in the line edit, unless the whole text fits.
+        scrollBackWithin(sizeOf(text_), width - 1, reach);
+        if (scroll_ == 0 && scrollPixels_ == 1) {
+            scrollPixels_ = 0;
         }
     }
-    while (scroll_ > 0 && sizeOf(text_) - scroll_ < reach) {
+    if (scroll_ != oldScroll || scrollPixels_ != oldPixels) {
+        invalidateShown();
+    }
+}
+
+// Moves the view's start back from scroll_ until [start, end) is as wide as the view: the
+// first character that does not fit whole shows its right-hand part.
+void OperandEdit::scrollBackWithin(int end, int width, int reach) {
+    scrollPixels_ = 0;
+    while (scroll_ > 0 && end - scroll_ < reach) {
         const int before = previousCharacter(scroll_);
-        if (widthOf(before, sizeOf(text_)) > width) {
+        const int needed = widthOf(before, end);
+        if (needed > width) {
+            scrollPixels_ = needed - width;
+            scroll_ = before;
             break;
         }
         scroll_ = before;
-    }
-    if (scroll_ != oldScroll) {
-        invalidateShown();
     }
 }
 

@@ -137,6 +137,7 @@ private:
     int shownCaret() const;  // the caret's place in shown(), -1 out of view
     int widthOf(int from, int to) const;
     void scrollToCursor();
+    void scrollBackWithin(int end, int width, int reach);
     void restartBlinking();
     void copyToSelection() const;
     ImEdit imEditOf(const QInputMethodEvent& event, bool bringsText) const;
@@ -157,6 +158,7 @@ private:
     QList<QTextLayout::FormatRange> preeditFormats_;  // the method's own, from the preedit's start
 
     int scroll_ = 0;
+    int scrollPixels_ = 0;  // of the character at scroll_, hidden beyond the left edge
     mutable QTextLayout shown_;
     mutable bool shownValid_ = false;
     mutable int shownLength_ = 0;

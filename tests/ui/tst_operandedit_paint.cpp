@@ -95,6 +95,8 @@ private slots:
     void caretShownAfterEveryKey_data();
     void caretShownAfterEveryKey();
     void viewComesBackAfterADeletion();
+    void scrollsByPixelsOverTabs_data();
+    void scrollsByPixelsOverTabs();
 };
 
 void OperandEditPaintTest::baselineStaysWithAFallbackFont_data() {
@@ -245,6 +247,56 @@ void OperandEditPaintTest::viewComesBackAfterADeletion() {
     vellaro::ui::applyLook(fresh);
     fresh.setText(QStringLiteral("12"));
     QCOMPARE(picture(field), picture(&fresh));
+}
+
+void OperandEditPaintTest::scrollsByPixelsOverTabs_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tabs between digits") << QStringLiteral("1\t2\t3\t4\t5\t6\t7\t8\t9");
+    QTest::newRow("a run of tabs, then digits") << QStringLiteral("\t\t\t\t\t12345678901234567890");
+    QTest::newRow("digits alone") << QStringLiteral("12345678901234567890123456789012345");
+}
+
+// The caret stands where the line edit's does, step after step through a text wider than
+// the field: the view moves by pixels, a tab at its left edge shows in part.
+void OperandEditPaintTest::scrollsByPixelsOverTabs() {
+    QFETCH(QString, text);
+    Window window;
+    QVERIFY(QTest::qWaitForWindowActive(&window.form));
+    window.line->setText(text);
+    window.field->setText(text);
+    QString steps;
+    QString difference;
+    // The line edit works out its scrolling as it paints.
+    const auto same = [&](const char* key) {
+        steps += QLatin1String(key) + QLatin1Char(' ');
+        window.line->grab();
+        const int line = window.line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        const int field = window.field->cursorRect().center().x();
+        if (difference.isEmpty() && std::abs(line - field) > 1) {
+            difference = QStringLiteral("%1: the line edit's caret at %2, the field's at %3")
+                                 .arg(steps)
+                                 .arg(line)
+                                 .arg(field);
+        }
+    };
+    same("start");
+    for (int i = 0; i < text.size(); ++i) {
+        QTest::keyClick(window.line, Qt::Key_Left);
+        QTest::keyClick(window.field, Qt::Key_Left);
+        same("Left");
+    }
+    for (int i = 0; i < text.size(); ++i) {
+        QTest::keyClick(window.line, Qt::Key_Right);
+        QTest::keyClick(window.field, Qt::Key_Right);
+        same("Right");
+    }
+    // Deleting from the end brings the text's end back to the right edge, as in the line edit.
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(window.line, Qt::Key_Backspace);
+        QTest::keyClick(window.field, Qt::Key_Backspace);
+        same("BS");
+    }
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 QTEST_MAIN(OperandEditPaintTest)
