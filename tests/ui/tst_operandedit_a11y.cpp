@@ -129,6 +129,9 @@ private slots:
     void initTestCase();
     void sameEventsAsTheLineEdit();
     void noSelectionNewsWithoutASelection();
+    void wordsAsTheLineEditFindsThem();
+    void wordsWhereTheLineEditHangs_data();
+    void wordsWhereTheLineEditHangs();
 };
 
 void OperandEditA11yTest::initTestCase() {
@@ -271,6 +274,70 @@ void OperandEditA11yTest::noSelectionNewsWithoutASelection() {
     QCOMPARE(fieldEvents.filter(QStringLiteral("selection")), QStringList{QStringLiteral("selection 5-6")});
     press(&field, {Qt::Key_End, {}, {}});
     QCOMPARE(fieldEvents.filter(QStringLiteral("selection")).last(), QStringLiteral("selection -1--1"));
+}
+
+namespace {
+
+// Word by word from each offset, up to the end (included when atEnd).
+QStringList wordAnswers(QAccessibleInterface* accessible, bool atEnd) {
+    QAccessibleTextInterface* text = accessible->textInterface();
+    QStringList out;
+    for (int offset = 0; offset < text->characterCount() + (atEnd ? 1 : 0); ++offset) {
+        int start = 0;
+        int end = 0;
+        const QString at = text->textAtOffset(offset, QAccessible::WordBoundary, &start, &end);
+        out << QStringLiteral("at %1 '%2' %3-%4").arg(offset).arg(at).arg(start).arg(end);
+        const QString before = text->textBeforeOffset(offset, QAccessible::WordBoundary, &start, &end);
+        out << QStringLiteral("before %1 '%2' %3-%4").arg(offset).arg(before).arg(start).arg(end);
+        const QString after = text->textAfterOffset(offset, QAccessible::WordBoundary, &start, &end);
+        out << QStringLiteral("after %1 '%2' %3-%4").arg(offset).arg(after).arg(start).arg(end);
+    }
+    return out;
+}
+
+}  // namespace
+
+// By word, where the line edit's search gets through: words, blanks and digits, not at the
+// end (there it never returns, as below).
+void OperandEditA11yTest::wordsAsTheLineEditFindsThem() {
+    QLineEdit line;
+    OperandEdit field;
+    for (const QString& text : {QStringLiteral("12 345"), QStringLiteral("ab  cd e"), QStringLiteral("x"),
+                                QStringLiteral("йй 5"), QStringLiteral("7 ")}) {
+        line.setText(text);
+        field.setText(text);
+        QCOMPARE(wordAnswers(QAccessible::queryAccessibleInterface(&field), false),
+                 wordAnswers(QAccessible::queryAccessibleInterface(&line), false));
+    }
+}
+
+void OperandEditA11yTest::wordsWhereTheLineEditHangs_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("word");
+    QTest::newRow(",1 at 0") << QStringLiteral(",1") << 0 << QStringLiteral(",");
+    QTest::newRow(",1 at 1") << QStringLiteral(",1") << 1 << QStringLiteral("1");
+    QTest::newRow("-2,5 at 0") << QStringLiteral("-2,5") << 0 << QStringLiteral("-");
+    QTest::newRow(",й2א at 0") << QStringLiteral(",й2א") << 0 << QStringLiteral(",");
+    QTest::newRow("12 345 at its end") << QStringLiteral("12 345") << 6 << QString();
+}
+
+// Qt 6.4's word search behind the line edit's interface never returns here (after a leading
+// mark, at the end of any text), and a screen reader asking would freeze the window; the
+// field answers.
+void OperandEditA11yTest::wordsWhereTheLineEditHangs() {
+    QFETCH(QString, text);
+    QFETCH(int, offset);
+    QFETCH(QString, word);
+    OperandEdit field;
+    field.setText(text);
+    QAccessibleTextInterface* accessible = QAccessible::queryAccessibleInterface(&field)->textInterface();
+    int start = 0;
+    int end = 0;
+    QCOMPARE(accessible->textAtOffset(offset, QAccessible::WordBoundary, &start, &end), word);
+    QCOMPARE(text.mid(start, end - start), word);
+    QVERIFY(start <= offset && offset <= end);
+    wordAnswers(QAccessible::queryAccessibleInterface(&field), true);  // every offset returns
 }
 
 QTEST_MAIN(OperandEditA11yTest)
