@@ -315,6 +315,11 @@ void OperandEditImTest::asIbusSendsThem_data() {
                                                   << "234" << true;
     QTest::newRow("the method deselects") << "12345" << QList<Step>{tab, selection(2, 0)} << "12345"
                                           << "" << true;
+    Step selectingWhileComposing = preedit("ni", 2);
+    selectingWhileComposing.attributes.append({QInputMethodEvent::Selection, 0, 2, {}});
+    QTest::newRow("the same composition again keeps a selection the method made")
+            << "12345" << QList<Step>{preedit("ni", 2), selectingWhileComposing, preedit("ni", 1)} << "12345"
+            << "12" << true;
     QTest::newRow("surrounding text deleted") << "12345" << QList<Step>{commit("", -2, 2)} << "123"
                                               << "" << true;
     QTest::newRow("surrounding text replaced") << "12345" << QList<Step>{commit("x", -3, 1)} << "12x45"
