@@ -17,6 +17,8 @@ run=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     # dpkg-shlibdeps, which computes the package's Depends, looks at the binaries with it
     file
+    # the source package is git's files at the commit, compressed by xz
+    git xz-utils
 )
 test=(
     libgtest-dev libbenchmark-dev
@@ -44,7 +46,9 @@ ci=(
     # start-up benchmark
     libxcb1-dev
     # packaging checks
-    desktop-file-utils appstream libxml2-utils dpkg-dev man-db lintian git
+    desktop-file-utils appstream libxml2-utils dpkg-dev man-db lintian
+    # the reproducibility check says what differs between two builds
+    diffoscope-minimal
 )
 
 case $purpose in

@@ -20,12 +20,16 @@ cmake --preset fuzz
 cmake --build --preset fuzz --parallel "$jobs"
 ctest --preset fuzz --parallel "$jobs"
 
-# target and the longest input it is given: operand texts may run to thousands of code units.
-declare -A max_len=([fuzz_str_to_float]=12000 [fuzz_float_to_str]=10)
+# target and the longest input it is given: operand texts may run to thousands of code units;
+# two operand texts of a few hundred characters reach every path of the operations; a quote
+# is cut beyond 64 code units, so a few hundred show every cut.
+targets=(fuzz_str_to_float fuzz_float_to_str fuzz_operations fuzz_displayed_message)
+declare -A max_len=([fuzz_str_to_float]=12000 [fuzz_float_to_str]=10 [fuzz_operations]=600
+    [fuzz_displayed_message]=1024)
 
 mkdir -p "$tree/logs"
 status=0
-for target in fuzz_str_to_float fuzz_float_to_str; do
+for target in "${targets[@]}"; do
     work=$tree/corpus-work/$target
     artifacts=$tree/artifacts/$target/
     log=$tree/logs/$target.log

@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 
-#include "vellaro/display.h"
+#include "display.h"
 
 namespace vellaro::ui {
 

@@ -87,6 +87,7 @@ namespace {
 
 constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// Made once and never closed: a signal may come at any moment until the process is gone.
 int signalPipe[2] = {-1, -1};
 
 extern "C" void noteSignal(int number) {
@@ -97,6 +98,10 @@ extern "C" void noteSignal(int number) {
     errno = savedErrno;
 }
 
+// Caught rather than ignored: an ignored SIGPIPE would stay ignored in the programs started
+// from here (the browser), a caught one goes back to its default in them.
+extern "C" void dropSignal(int) {}
+
 bool setHandler(int number, void (*handler)(int)) {
     struct sigaction action = {};
     action.sa_handler = handler;
@@ -105,33 +110,50 @@ bool setHandler(int number, void (*handler)(int)) {
     return ::sigaction(number, &action, nullptr) == 0;
 }
 
+// Puts /dev/null in place of a closed standard input, output or error. Else the next file
+// the process opens takes that number, and what is written to "stderr" lands there: Qt's
+// warnings went into the X connection, and the window stopped answering.
+void keepStandardStreamsOpen() {
+    for (int number = STDIN_FILENO; number <= STDERR_FILENO; ++number) {
+        if (::fcntl(number, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free number: this one, as those below it are open by now.
+            const int opened = ::open("/dev/null", O_RDWR);
+            if (opened != number && opened != -1) {
+                ::close(opened);
+            }
+        }
+    }
+}
+
 }  // namespace
 
-TerminationRequests::TerminationRequests(std::function<void()> onRequest, QObject* parent)
-    : QObject(parent), onRequest_(std::move(onRequest)) {
+void holdTerminationSignals() {
+    keepStandardStreamsOpen();
+    setHandler(SIGPIPE, dropSignal);
+    if (signalPipe[0] != -1) {
+        return;
+    }
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         signalPipe[0] = signalPipe[1] = -1;
         return;  // the signals keep their default effect
     }
-    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationRequests::drain);
     for (const int number : TerminationSignals) {
         setHandler(number, noteSignal);
     }
 }
 
-TerminationRequests::~TerminationRequests() {
-    if (!active()) {
+TerminationRequests::TerminationRequests(std::function<void()> onRequest, QObject* parent)
+    : QObject(parent), onRequest_(std::move(onRequest)) {
+    holdTerminationSignals();
+    if (signalPipe[0] == -1) {
         return;
     }
-    for (const int number : TerminationSignals) {
-        setHandler(number, SIG_DFL);
-    }
-    notifier_.reset();
-    ::close(signalPipe[0]);
-    ::close(signalPipe[1]);
-    signalPipe[0] = signalPipe[1] = -1;
+    notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &TerminationRequests::drain);
 }
+
+// The handlers stay: a signal from now on lands in the pipe, which nobody reads any more.
+TerminationRequests::~TerminationRequests() = default;
 
 void TerminationRequests::drain() {
     char bytes[64];

@@ -28,9 +28,17 @@ public:
 // The line printed when no display can be opened, for the environment as it is now.
 QByteArray noDisplayLine();
 
-// Calls onRequest in the event loop for each SIGTERM, SIGINT or SIGHUP, which then no
-// longer end the process. The signal handler only writes to a pipe; the loop reads it.
-// One at a time; the default handling comes back when it is destroyed.
+// Turns SIGTERM, SIGINT and SIGHUP into requests for TerminationRequests, and keeps a write
+// to a broken pipe (standard output or error that nobody reads) from ending the process: it
+// fails with EPIPE instead. Call it first thing in main(), before the QApplication. The
+// handlers stay for the rest of the process, so a signal that comes while Qt tears down, or
+// after, no longer ends it: closing the window remains the only way out, with status 0.
+// If the handlers cannot be set, the signals keep their default effect.
+void holdTerminationSignals();
+
+// Calls onRequest in the event loop for each burst of SIGTERM, SIGINT or SIGHUP held by
+// holdTerminationSignals(). The signal handler only writes to a pipe; the loop reads it.
+// One at a time; once it is destroyed, further signals are held and ignored.
 class TerminationRequests : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +47,7 @@ public:
     TerminationRequests(const TerminationRequests&) = delete;
     TerminationRequests& operator=(const TerminationRequests&) = delete;
 
-    // Whether the handlers are in place: false if the pipe could not be made.
+    // Whether requests are delivered: false if the handlers could not be set.
     bool active() const noexcept { return notifier_ != nullptr; }
 
 private:

@@ -11,6 +11,7 @@
 #include "Controls.h"
 #include "Look.h"
 #include "Platform.h"
+#include "WindowBounds.h"
 #include "ui_Unit6.h"
 
 namespace {
@@ -32,6 +33,7 @@ TForm4::TForm4(const vellaro::TFormatSettings& formatSettings, QWidget* parent)
     setMinimumSize(1, 1);
     create();
     setBaseSize(size());
+    new vellaro::ui::WindowSizeBound(*this);  // owned by the window
     setFont(vellaro::ui::defaultFont());
     vellaro::ui::applyLook(*this);
     setAttribute(Qt::WA_OpaquePaintEvent);  // paintEvent covers every pixel

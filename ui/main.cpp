@@ -18,6 +18,7 @@ void closeForSession() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    vellaro::ui::holdTerminationSignals();  // before Qt starts, until the process is gone
     vellaro::ui::maskFloatingPointExceptions();
     const vellaro::TFormatSettings FormatSettings = vellaro::ui::systemFormatSettings();
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "display.h"
 #include "support/text.h"
 #include "vellaro/conversion.h"
-#include "vellaro/display.h"
 #include "vellaro/exceptions.h"
 
 namespace vellaro {

@@ -325,7 +325,14 @@ void Form4Test::windowSettings() {
     // window managers from taking the size hints' base size for the smallest size.
     QCOMPARE(form_->minimumSize(), QSize(1, 1));
     QCOMPARE(form_->baseSize(), QSize(250, 336));
-    QCOMPARE(form_->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    // It may grow as large as the desktop of all screens, never beyond (nor bounded below
+    // its own size on a desktop smaller than that).
+    QRect desktop;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        desktop |= screen->geometry();
+    }
+    QVERIFY(!desktop.isEmpty());
+    QCOMPARE(form_->maximumSize(), desktop.size().expandedTo(QSize(250, 336)));
     QCOMPARE(form_->windowState(), Qt::WindowNoState);
     QVERIFY(!form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }

@@ -1,11 +1,15 @@
 // Reading and writing numbers, character for character as the log has always shown them.
 #pragma once
 
+#include "vellaro/config.h"
+
 #include <string>
 #include <string_view>
 
+#include "vellaro/exceptions.h"
 #include "vellaro/extended.h"
 
+VELLARO_API_BEGIN
 namespace vellaro {
 
 // The locale conventions that reading and writing use. The program builds one at
@@ -30,3 +34,4 @@ std::u16string FloatToStr(Extended value, const TFormatSettings& settings);
 std::u16string FloatToStr(double value, const TFormatSettings& settings);
 
 }  // namespace vellaro
+VELLARO_API_END

@@ -1,11 +1,14 @@
 // The error classes that reach the user. The message is UTF-16 text, as the user sees it.
 #pragma once
 
+#include "vellaro/config.h"
+
 #include <cstddef>
 #include <exception>
 #include <string>
 #include <string_view>
 
+VELLARO_API_BEGIN
 namespace vellaro {
 
 // Base of every error the program reports to the user.
@@ -39,3 +42,4 @@ public:
 };
 
 }  // namespace vellaro
+VELLARO_API_END

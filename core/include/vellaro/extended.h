@@ -6,9 +6,12 @@
 // floating-point state, so the same operands give the same bits everywhere.
 #pragma once
 
+#include "vellaro/config.h"
+
 #include <bit>
 #include <cstdint>
 
+VELLARO_API_BEGIN
 namespace vellaro {
 
 // Exception flags, at the bit positions of the x87 status word.
@@ -104,3 +107,4 @@ Extended extDiv(Extended a, Extended b, FloatStatus& status) noexcept;
 Extended extRoundToInt(Extended x, FloatStatus& status) noexcept;
 
 }  // namespace vellaro
+VELLARO_API_END

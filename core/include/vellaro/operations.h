@@ -1,11 +1,15 @@
 // The five operations and the log line each of them appends.
 #pragma once
 
+#include "vellaro/config.h"
+
 #include <string>
 #include <string_view>
 
 #include "vellaro/conversion.h"
+#include "vellaro/exceptions.h"
 
+VELLARO_API_BEGIN
 namespace vellaro {
 
 enum class Operation { Plus, Minus, Umnog, Delen, Procent };
@@ -25,3 +29,4 @@ std::u16string logLine(Operation operation, double a, double b, const TFormatSet
 double readOperand(std::u16string_view text, const TFormatSettings& settings);
 
 }  // namespace vellaro
+VELLARO_API_END

@@ -3,8 +3,11 @@
 // tools/gen_pow10.py and checked entry by entry against exact integer arithmetic.
 #pragma once
 
+#include "vellaro/config.h"
+
 #include "vellaro/extended.h"
 
+VELLARO_API_BEGIN
 namespace vellaro {
 
 extern const Extended Pow10Tab0[32];  // 10^0 ... 10^31 (exact up to 10^27)
@@ -17,3 +20,4 @@ extern const Extended Pow10Tab2[9];   // 10^512, 10^1024, ..., 10^4608
 Extended FPower10(Extended x, int n, FloatStatus& status) noexcept;
 
 }  // namespace vellaro
+VELLARO_API_END

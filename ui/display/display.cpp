@@ -1,4 +1,4 @@
-#include "vellaro/display.h"
+#include "display.h"
 
 #include <algorithm>
 
