@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -23,21 +27,27 @@ int sizeOf(const QString& text) {
 constexpr int FirstReach = 256;
 constexpr int WidestReach = 1 << 16;
 
-// Skips, a block at a time, code units below 'A': digits, signs and blanks, of which
-// none is strong or an isolate. The test of a block has no early exit, so that the
-// compiler can do it many units at once.
+// Skips, sixteen at a time, code units below 'A': digits, signs and blanks, of which
+// none is strong or an isolate. Where the processor has no SSE2 the caller's own loop
+// does all the work.
 int skipBelowLetters(const char16_t* units, int from, int size) {
-    constexpr int Block = 64;
-    while (from + Block <= size) {
-        bool letters = false;
-        for (int k = 0; k < Block; ++k) {
-            letters |= units[from + k] >= u'A';
-        }
-        if (letters) {
+#if defined(__SSE2__)
+    const __m128i belowLetters = _mm_set1_epi16(u'A' - 1);
+    const __m128i zero = _mm_setzero_si128();
+    while (from + 16 <= size) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from + 8));
+        // A unit from 'A' on leaves something after a saturating subtraction of '@'.
+        const __m128i above = _mm_or_si128(_mm_subs_epu16(low, belowLetters), _mm_subs_epu16(high, belowLetters));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, zero)) != 0xFFFF) {
             break;
         }
-        from += Block;
+        from += 16;
     }
+#else
+    static_cast<void>(units);
+    static_cast<void>(size);
+#endif
     return from;
 }
 
