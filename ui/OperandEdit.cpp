@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 
 #include "EditMenu.h"
 #include "OperandEditAccessible.h"
@@ -395,6 +396,11 @@ void OperandEdit::scrollRightToLeft(int width, int reach) {
             }
             scroll_ = before;
         }
+        // One character more, cut at the left edge, puts the caret at the right edge to
+        // the pixel, as the line edit scrolls. A right-to-left paragraph ends on the left.
+        if (scroll_ > 0 && model_.direction() != Qt::RightToLeft && widthOf(scroll_, model_.cursor()) < width) {
+            scroll_ = model_.previousCharacter(scroll_);
+        }
     }
     while (scroll_ > 0 && size - scroll_ < reach) {
         const int before = model_.previousCharacter(scroll_);
@@ -667,7 +673,29 @@ QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 // --- mouse, focus, menu -----------------------------------------------------------------
 
+namespace {
+
+// Where a drag `distance` pixels left of the laid-out slice points: in the text before
+// `start`, laid out as though it went on past the field's edge, as the line edit lays out
+// its whole text. Looks back `limit` characters at most.
+int positionBefore(const QString& text, int start, qreal distance, const QFont& font, int limit) {
+    int from = std::max(start - limit, 0);
+    if (from > 0 && text[from].isLowSurrogate()) {
+        --from;  // never half a character
+    }
+    QString part(start - from, Qt::Uninitialized);
+    std::transform(text.constBegin() + from, text.constBegin() + start, part.begin(), displayed);
+    QTextLayout layout(part, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return from + line.xToCursor(line.cursorToX(sizeOf(part)) - distance);
+}
+
+}  // namespace
+
 void OperandEdit::mousePressEvent(QMouseEvent* event) {
+    pressedAt_ = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         return;
     }
@@ -697,15 +725,26 @@ void OperandEdit::mouseMoveEvent(QMouseEvent* event) {
     if (!selectingByMouse_ || !(event->buttons() & Qt::LeftButton)) {
         return;
     }
-    const int x = static_cast<int>(event->position().x());
-    const QRect area = textArea();
-    int position = positionAt(x);
-    // Dragging beyond an edge scrolls a character at a time.
-    if (x < area.left() && scroll_ > 0) {
-        position = model_.previousCharacter(scroll_);
-    } else if (x > area.right() && position < sizeOf(model_.text())) {
-        position = model_.nextCharacter(position);
+    const QPoint at = event->position().toPoint();
+    // Well above or below where the button went down, the drag selects to the start or
+    // the end at once.
+    const int threshold = QGuiApplication::styleHints()->mouseQuickSelectionThreshold();
+    const int end = sizeOf(model_.text());
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    if (threshold > 0 && at.y() > pressedAt_.y() + threshold) {
+        moveCursor(mirrored ? 0 : end, true);
+        return;
     }
+    if (threshold > 0 && at.y() + threshold < pressedAt_.y()) {
+        moveCursor(mirrored ? end : 0, true);
+        return;
+    }
+    // Beyond an edge the caret goes to the character under the mouse as though the text
+    // went on there, and the view follows it: the farther out, the faster it scrolls.
+    const qreal beforeSlice = textOrigin().x() - at.x();
+    const int position = beforeSlice > 0 && scroll_ > 0
+                                 ? positionBefore(model_.text(), scroll_, beforeSlice, font(), displayedLimit())
+                                 : positionAt(at.x());
     moveCursor(position, true);
 }
 

@@ -158,6 +158,7 @@ private:
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
     bool selectingByMouse_ = false;
+    QPoint pressedAt_;  // where a mouse button last went down
 };
 
 }  // namespace vellaro::ui
