@@ -396,11 +396,6 @@ void OperandEdit::scrollRightToLeft(int width, int reach) {
             }
             scroll_ = before;
         }
-        // One character more, cut at the left edge, puts the caret at the right edge to
-        // the pixel, as the line edit scrolls. A right-to-left paragraph ends on the left.
-        if (scroll_ > 0 && model_.direction() != Qt::RightToLeft && widthOf(scroll_, model_.cursor()) < width) {
-            scroll_ = model_.previousCharacter(scroll_);
-        }
     }
     while (scroll_ > 0 && size - scroll_ < reach) {
         const int before = model_.previousCharacter(scroll_);
