@@ -81,7 +81,8 @@ for script in "${scripts[@]}"; do
         after=$(cpu_ticks "$pid")
         idle=$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$idle_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')
         log "$script: ${idle}% CPU over ${idle_seconds}s with the caret at the line's end"
-        awk -v i="$idle" -v b="$idle_bound" 'BEGIN { exit !(i <= b) }' || fail "$script: ${idle}% CPU while idle, over ${idle_bound}%"
+        [[ -n ${VELLARO_E2E_SANITIZED:-} ]] ||
+            awk -v i="$idle" -v b="$idle_bound" 'BEGIN { exit !(i <= b) }' || fail "$script: ${idle}% CPU while idle, over ${idle_bound}%"
     fi
     program_window_close || fail "$script: Alt+F4 did not end the program with exit code 0"
 done
