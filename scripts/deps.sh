@@ -33,8 +33,12 @@ test=(
     # recommends it) and weston, AT-SPI and pyatspi for the Wayland test
     x11-xserver-utils qt6-gtk-platformtheme gnome-themes-extra qt6-wayland weston
     dbus-daemon at-spi2-core python3 python3-pyatspi
+    # the operand fields under input methods (ibus with Hangul and Pinyin, fcitx5), and a CJK
+    # font whose taller ascent the fields' baseline test needs
+    ibus ibus-hangul ibus-libpinyin fcitx5 fcitx5-frontend-qt6 fcitx5-hangul fonts-wqy-microhei
     # the operand field's comparison with the line edit picks each keyboard scheme through a
-    # platform theme plugin of its own
+    # platform theme plugin of its own; the fields' accessibility test turns accessibility on
+    # through Qt's platform layer
     qt6-base-private-dev
 )
 ci=(

@@ -29,7 +29,7 @@ void showEditMenu(QWidget* owner, const EditEntry (&entries)[5], const QPoint& g
         if (&entry == &entries[4]) {
             menu.addSeparator();
         }
-        QAction* action = menu.addAction(QString::fromLatin1(entry.text));
+        QAction* action = menu.addAction(editMenuLabel(entry.text));
         action->setEnabled(entry.enabled);
         QObject::connect(action, &QAction::triggered, owner, entry.run);
     }

@@ -481,7 +481,7 @@ void EditModel::replace(int from, int to, const QString& text) {
     separate();
 }
 
-void EditModel::inputMethod(const QInputMethodEvent& event, bool gettingInput) {
+void EditModel::inputMethod(const QInputMethodEvent& event, bool gettingInput, int selectionOrigin) {
     if (gettingInput) {
         removeSelectedText();
     }
@@ -505,9 +505,10 @@ void EditModel::inputMethod(const QInputMethodEvent& event, bool gettingInput) {
         if (attribute.type != QInputMethodEvent::Selection) {
             continue;
         }
-        cursor_ = std::clamp(attribute.start + attribute.length, 0, sizeOf(text_));
+        const int start = selectionOrigin + attribute.start;
+        cursor_ = std::clamp(start + attribute.length, 0, sizeOf(text_));
         if (attribute.length != 0) {
-            selStart_ = std::clamp(attribute.start, 0, sizeOf(text_));
+            selStart_ = std::clamp(start, 0, sizeOf(text_));
             selEnd_ = cursor_;
             if (selEnd_ < selStart_) {
                 std::swap(selStart_, selEnd_);

@@ -99,8 +99,9 @@ public:
 
     // What an input method commits, replaces or selects; gettingInput when it brings or
     // changes text (a commit, a replacement or a new composing text), which then takes
-    // the selection's place. The composing text itself is the widget's.
-    void inputMethod(const QInputMethodEvent& event, bool gettingInput);
+    // the selection's place. The composing text itself is the widget's. A selection the
+    // method sets counts from selectionOrigin: where the text it was given starts.
+    void inputMethod(const QInputMethodEvent& event, bool gettingInput, int selectionOrigin = 0);
 
     // The standard keys of the desktop's keyboard scheme, and typed text. Returns false
     // for a key the field leaves to its parent.

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 
 #include "EditMenu.h"
 #include "OperandEditAccessible.h"
@@ -267,8 +268,11 @@ QRect OperandEdit::textArea() const {
 
 QPointF OperandEdit::textOrigin() const {
     const QRect area = textArea();
-    const int lineHeight = fontMetrics().height();
-    return QPointF(area.left() - hscroll_, area.top() + (area.height() - lineHeight + 1) / 2);
+    const QFontMetrics metrics = fontMetrics();
+    // The baseline stays the font's own: a fallback font with a taller ascent (a CJK
+    // character) lays the line out taller, but moves nothing, as in the line edit.
+    const int extraAscent = qRound(shown().lineAt(0).ascent()) - metrics.ascent();
+    return QPointF(area.left() - hscroll_, area.top() + (area.height() - metrics.height() + 1) / 2 - extraAscent);
 }
 
 void OperandEdit::invalidateShown() {
@@ -288,14 +292,14 @@ const QTextLayout& OperandEdit::shown() const {
                    displayed);
     shown_.setText(part);
     shown_.setFont(font());
+    // The composition is drawn as the input method formats it, and only so.
     QList<QTextLayout::FormatRange> composing;
     if (!preedit_.isEmpty() && model_.cursor() >= scroll_ && model_.cursor() <= scroll_ + length) {
         shown_.setPreeditArea(model_.cursor() - scroll_, preedit_);
-        QTextLayout::FormatRange range;
-        range.start = model_.cursor() - scroll_;
-        range.length = sizeOf(preedit_);
-        range.format.setFontUnderline(true);
-        composing.append(range);
+        for (QTextLayout::FormatRange range : preeditFormats_) {
+            range.start += model_.cursor() - scroll_;
+            composing.append(range);
+        }
     } else {
         shown_.setPreeditArea(-1, QString());
     }
@@ -325,27 +329,77 @@ int OperandEdit::widthOf(int from, int to) const {
 }
 
 // Keeps the caret in view: scrolls back to it, or forward until it sits at the right
-// edge, or back again when the text's end leaves room on the right. Only characters
-// near the caret are ever measured.
+// edge, or back again when the text's end leaves room on the right. The view moves by
+// pixels, as the line edit's does: the character at the left edge may show in part, and a
+// tab there is not jumped over whole. Only characters near the caret are ever measured.
 void OperandEdit::scrollToCursor() {
     const int width = std::max(textArea().width() - style()->pixelMetric(QStyle::PM_TextCursorWidth), 1);
     const int reach = displayedLimit();
     const int oldScroll = scroll_;
-    if (model_.cursor() < scroll_) {
-        scroll_ = model_.cursor();
-    } else if (model_.cursor() - scroll_ > reach || widthOf(scroll_, model_.cursor()) > width) {
-        scroll_ = model_.cursor();
-        while (scroll_ > 0 && model_.cursor() - scroll_ < reach) {
+    const int oldPixels = hscroll_;
+    if (model_.direction() == Qt::RightToLeft) {
+        scrollRightToLeft(width, reach);
+        return;
+    }
+    const int cursor = model_.cursor();
+    const int size = sizeOf(model_.text());
+    if (cursor < scroll_ || (cursor == scroll_ && hscroll_ > 0)) {
+        scroll_ = cursor;
+        hscroll_ = 0;
+    } else if (cursor - scroll_ > reach || widthOf(scroll_, cursor) - hscroll_ > width) {
+        scroll_ = cursor;
+        scrollBackWithin(cursor, width, reach);
+    }
+    if (scroll_ > 0 && size - scroll_ < reach && widthOf(scroll_, size) - hscroll_ < width) {
+        // The end then stands a pixel short of where a caret at the right edge would, as
+        // in the line edit, unless the whole text fits.
+        scrollBackWithin(size, width - 1, reach);
+        if (scroll_ == 0 && hscroll_ == 1) {
+            hscroll_ = 0;
+        }
+    }
+    if (scroll_ != oldScroll || hscroll_ != oldPixels) {
+        invalidateShown();
+    }
+}
+
+// Moves the view's start back from scroll_ until [start, end) is as wide as the view: the
+// first character that does not fit whole shows its right-hand part.
+void OperandEdit::scrollBackWithin(int end, int width, int reach) {
+    hscroll_ = 0;
+    while (scroll_ > 0 && end - scroll_ < reach) {
+        const int before = model_.previousCharacter(scroll_);
+        const int needed = widthOf(before, end);
+        if (needed > width) {
+            hscroll_ = needed - width;
+            scroll_ = before;
+            break;
+        }
+        scroll_ = before;
+    }
+}
+
+// A right-to-left paragraph is laid out from its right end: the view starts at a whole
+// character, and the part laid out is then shifted by pixels to show the caret.
+void OperandEdit::scrollRightToLeft(int width, int reach) {
+    const int oldScroll = scroll_;
+    const int cursor = model_.cursor();
+    const int size = sizeOf(model_.text());
+    if (cursor < scroll_) {
+        scroll_ = cursor;
+    } else if (cursor - scroll_ > reach || widthOf(scroll_, cursor) > width) {
+        scroll_ = cursor;
+        while (scroll_ > 0 && cursor - scroll_ < reach) {
             const int before = model_.previousCharacter(scroll_);
-            if (widthOf(before, model_.cursor()) > width) {
+            if (widthOf(before, cursor) > width) {
                 break;
             }
             scroll_ = before;
         }
     }
-    while (scroll_ > 0 && sizeOf(model_.text()) - scroll_ < reach) {
+    while (scroll_ > 0 && size - scroll_ < reach) {
         const int before = model_.previousCharacter(scroll_);
-        if (widthOf(before, sizeOf(model_.text())) > width) {
+        if (widthOf(before, size) > width) {
             break;
         }
         scroll_ = before;
@@ -441,7 +495,7 @@ void OperandEdit::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::Text));
     const QPointF origin = textOrigin();
     layout.draw(&painter, origin, selections, area);
-    if (hasFocus() && caretOn_ && shownCaret() >= 0) {
+    if (hasFocus() && caretOn_ && shownCaret() >= 0 && (preedit_.isEmpty() || preeditCaretShown_)) {
         layout.drawCursor(&painter, origin, shownCaret(), style()->pixelMetric(QStyle::PM_TextCursorWidth));
     }
 }
@@ -524,28 +578,70 @@ void OperandEdit::keyPressEvent(QKeyEvent* event) {
     }
     bool handled = false;
     edit([&] { handled = model_.handleKey(event); });
+    if (handled) {
+        restartBlinking();  // the caret shows at once after every key, as in the line edit
+    }
     event->setAccepted(handled);
 }
 
 void OperandEdit::inputMethodEvent(QInputMethodEvent* event) {
+    // Only an event that brings text changes the text. One that merely hides or moves the
+    // composition, as input methods send on focus-in and on window activation, leaves a
+    // selection (Tab's, say) as it is.
     const bool gettingInput =
             !event->commitString().isEmpty() || event->preeditString() != preedit_ || event->replacementLength() > 0;
-    edit([&] { model_.inputMethod(*event, gettingInput); });
-    preedit_ = event->preeditString();
+    // A selection the method sets counts from where the text it was given starts.
+    const int origin = surroundingOrigin();
+    edit([&] { model_.inputMethod(*event, gettingInput, origin); });
+    setPreedit(*event);
+    event->accept();
+}
+
+void OperandEdit::setPreedit(const QInputMethodEvent& event) {
+    preedit_ = event.preeditString();
     preeditCursor_ = sizeOf(preedit_);
-    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+    preeditCaretShown_ = true;
+    preeditFormats_.clear();
+    for (const QInputMethodEvent::Attribute& attribute : event.attributes()) {
         if (attribute.type == QInputMethodEvent::Cursor) {
+            // The method asks for the caret at a place in what it composes, or for none.
             preeditCursor_ = std::clamp(attribute.start, 0, sizeOf(preedit_));
+            preeditCaretShown_ = attribute.length != 0;
+        } else if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.isValid()) {
+                preeditFormats_.append({attribute.start, attribute.length, format});
+            }
         }
     }
     invalidateShown();
+    restartBlinking();
     update();
-    event->accept();
+}
+
+int OperandEdit::surroundingOrigin() const {
+    return std::max(0, model_.cursor() - BoundaryReach);
+}
+
+// A click, a key or the focus leaving ends a composition: the method commits what it has at
+// the place it was typed; a method that commits nothing leaves nothing behind.
+void OperandEdit::commitPreedit() {
+    if (preedit_.isEmpty()) {
+        return;
+    }
+    QGuiApplication::inputMethod()->commit();
+    if (!preedit_.isEmpty()) {
+        preedit_.clear();
+        preeditFormats_.clear();
+        preeditCaretShown_ = true;
+        invalidateShown();
+        update();
+    }
 }
 
 QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
     // The text around the caret only: an input method needs the neighbourhood.
-    const int from = std::max(0, model_.cursor() - BoundaryReach);
+    const int from = surroundingOrigin();
     const int to = std::min(sizeOf(model_.text()), model_.cursor() + BoundaryReach);
     switch (query) {
         case Qt::ImEnabled:
@@ -572,9 +668,42 @@ QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 // --- mouse, focus, menu -----------------------------------------------------------------
 
+namespace {
+
+// Where a drag `distance` pixels left of the laid-out slice points: in the text before
+// `start`, laid out as though it went on past the field's edge, as the line edit lays out
+// its whole text. Looks back `limit` characters at most.
+int positionBefore(const QString& text, int start, qreal distance, const QFont& font, int limit) {
+    int from = std::max(start - limit, 0);
+    if (from > 0 && text[from].isLowSurrogate()) {
+        --from;  // never half a character
+    }
+    QString part(start - from, Qt::Uninitialized);
+    std::transform(text.constBegin() + from, text.constBegin() + start, part.begin(), displayed);
+    QTextLayout layout(part, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return from + line.xToCursor(line.cursorToX(sizeOf(part)) - distance);
+}
+
+}  // namespace
+
 void OperandEdit::mousePressEvent(QMouseEvent* event) {
+    pressedAt_ = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         return;
+    }
+    if (!preedit_.isEmpty()) {
+        // Where the click falls is read from the line as it shows, composition included,
+        // which the commit then makes the text.
+        const int clicked = positionAt(static_cast<int>(event->position().x()));
+        commitPreedit();
+        if (event->button() == Qt::LeftButton) {
+            selectingByMouse_ = true;
+            moveCursor(std::min(clicked, sizeOf(model_.text())), (event->modifiers() & Qt::ShiftModifier) != 0);
+            return;
+        }
     }
     // Whatever the press does, a drag with the left button then moves the caret and keeps
     // the anchor, after a double or a triple click too.
@@ -591,15 +720,26 @@ void OperandEdit::mouseMoveEvent(QMouseEvent* event) {
     if (!selectingByMouse_ || !(event->buttons() & Qt::LeftButton)) {
         return;
     }
-    const int x = static_cast<int>(event->position().x());
-    const QRect area = textArea();
-    int position = positionAt(x);
-    // Dragging beyond an edge scrolls a character at a time.
-    if (x < area.left() && scroll_ > 0) {
-        position = model_.previousCharacter(scroll_);
-    } else if (x > area.right() && position < sizeOf(model_.text())) {
-        position = model_.nextCharacter(position);
+    const QPoint at = event->position().toPoint();
+    // Well above or below where the button went down, the drag selects to the start or
+    // the end at once.
+    const int threshold = QGuiApplication::styleHints()->mouseQuickSelectionThreshold();
+    const int end = sizeOf(model_.text());
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    if (threshold > 0 && at.y() > pressedAt_.y() + threshold) {
+        moveCursor(mirrored ? 0 : end, true);
+        return;
     }
+    if (threshold > 0 && at.y() + threshold < pressedAt_.y()) {
+        moveCursor(mirrored ? end : 0, true);
+        return;
+    }
+    // Beyond an edge the caret goes to the character under the mouse as though the text
+    // went on there, and the view follows it: the farther out, the faster it scrolls.
+    const qreal beforeSlice = textOrigin().x() - at.x();
+    const int position = beforeSlice > 0 && scroll_ > 0
+                                 ? positionBefore(model_.text(), scroll_, beforeSlice, font(), displayedLimit())
+                                 : positionAt(at.x());
     moveCursor(position, true);
 }
 
@@ -634,9 +774,11 @@ void OperandEdit::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void OperandEdit::focusInEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
-    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) &&
-        !hasSelectedText()) {
-        selectAll();  // moving into a field with Tab selects its whole text
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+        commitPreedit();
+        if (!hasSelectedText()) {
+            selectAll();  // moving into a field with Tab selects its whole text
+        }
     }
     restartBlinking();
     update();

@@ -131,14 +131,21 @@ private:
     int shownCaret() const;  // the caret's place in shown(), -1 out of view
     int widthOf(int from, int to) const;
     void scrollToCursor();
+    void scrollBackWithin(int end, int width, int reach);
+    void scrollRightToLeft(int width, int reach);
     void keepCaretInView(int width);
     void restartBlinking();
+    void setPreedit(const QInputMethodEvent& event);
+    int surroundingOrigin() const;
+    void commitPreedit();
 
     EditModel model_;
 
     // What an input method is composing, shown at the caret but not yet in the text.
     QString preedit_;
     int preeditCursor_ = 0;
+    bool preeditCaretShown_ = true;
+    QList<QTextLayout::FormatRange> preeditFormats_;  // the method's own, from the preedit's start
 
     int scroll_ = 0;
     int hscroll_ = 0;  // pixels of the laid-out part left of the field's edge
@@ -151,6 +158,7 @@ private:
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
     bool selectingByMouse_ = false;
+    QPoint pressedAt_;  // where a mouse button last went down
 };
 
 }  // namespace vellaro::ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAccessibleWidget>
+#include <QTextBoundaryFinder>
 #include <QWidget>
 
 #include "OperandEdit.h"
@@ -13,6 +14,36 @@ namespace {
 
 int sizeOf(const QString& text) {
     return static_cast<int>(text.size());
+}
+
+// How far around an offset words are looked for: a screen reader asks about the words near
+// the caret, and a field may hold millions of characters.
+constexpr int WordReach = 4096;
+
+bool bounds(const QTextBoundaryFinder& finder) {
+    return (finder.boundaryReasons() & (QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem)) != 0;
+}
+
+// The word around offset in text, as Qt's text interface finds it, but in a window of the
+// text and always ending: Qt 6.4's own search never returns on a text that begins with a
+// mark such as "," (the line edit's screen reader then freezes the window).
+std::pair<int, int> wordAt(const QString& text, int offset) {
+    const int from = std::max(0, offset - WordReach);
+    const int to = std::min(sizeOf(text), offset + WordReach);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text.constData() + from, to - from);
+    finder.setPosition(std::clamp(offset, from, to) - from);
+    while (!bounds(finder) && finder.toPreviousBoundary() > 0) {
+    }
+    const int start = std::max(0, static_cast<int>(finder.position()));
+    finder.setPosition(start);
+    int end = start;
+    for (qsizetype next = finder.toNextBoundary(); next >= 0; next = finder.toNextBoundary()) {
+        end = static_cast<int>(next);
+        if (next >= to - from || bounds(finder)) {
+            break;
+        }
+    }
+    return {from + start, from + std::max(end, start)};
 }
 
 class OperandEditAccessible : public QAccessibleWidget,
@@ -82,6 +113,49 @@ public:
     void scrollToSubstring(int startIndex, int endIndex) override {
         field()->setCursorPosition(endIndex);
         field()->setCursorPosition(startIndex);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                         int* endOffset) const override {
+        if (boundary != QAccessible::WordBoundary) {
+            return QAccessibleTextInterface::textAtOffset(offset, boundary, startOffset, endOffset);
+        }
+        const QString& all = field()->text();
+        if (offset < 0 || offset > sizeOf(all)) {
+            *startOffset = *endOffset = -1;
+            return {};
+        }
+        const auto [start, end] = wordAt(all, offset);
+        *startOffset = start;
+        *endOffset = end;
+        return all.mid(start, end - start);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                             int* endOffset) const override {
+        if (boundary != QAccessible::WordBoundary) {
+            return QAccessibleTextInterface::textBeforeOffset(offset, boundary, startOffset, endOffset);
+        }
+        const auto [start, end] = wordAt(field()->text(), offset);
+        static_cast<void>(end);
+        if (start <= 0) {
+            // Nothing before, as Qt's own search says it.
+            *startOffset = -1;
+            *endOffset = offset == 0 ? -1 : 0;
+            return {};
+        }
+        return textAtOffset(start - 1, boundary, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                            int* endOffset) const override {
+        if (boundary != QAccessible::WordBoundary) {
+            return QAccessibleTextInterface::textAfterOffset(offset, boundary, startOffset, endOffset);
+        }
+        const auto [start, end] = wordAt(field()->text(), offset);
+        static_cast<void>(start);
+        if (end >= characterCount()) {
+            *startOffset = *endOffset = -1;  // nothing after
+            return {};
+        }
+        return textAtOffset(end, boundary, startOffset, endOffset);
     }
     QString attributes(int, int* startOffset, int* endOffset) const override {
         *startOffset = 0;

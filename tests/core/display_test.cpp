@@ -72,6 +72,13 @@ const IsolateCase IsolateCases[] = {
         {"a matched isolate stays", u"\u2066a\u2069b", u"\u2068\u2066a\u2069b\u2069"},
         {"an unmatched pop is left out", u"a\u2069\u05D0", u"\u2068a\u05D0\u2069"},
         {"an embedding needs no pop of ours", u"\u202Ba", u"\u2068\u202Ba\u2069"},
+        // Each of the three initiators a text may hold counts as open until its pop.
+        {"a first-strong isolate left open is closed", u"\u2068\u05D0", u"\u2068\u2068\u05D0\u2069\u2069"},
+        {"a left-to-right isolate left open is closed", u"\u2066a", u"\u2068\u2066a\u2069\u2069"},
+        {"a matched first-strong isolate, then a stray pop", u"\u2068a\u2069\u2069b", u"\u2068\u2068a\u2069b\u2069"},
+        {"nested isolates, all left open", u"\u2066\u2067\u2068x",
+         u"\u2068\u2066\u2067\u2068x\u2069\u2069\u2069\u2069"},
+        {"a pop before any initiator, then one left open", u"\u2069\u2068\u05D0", u"\u2068\u2068\u05D0\u2069\u2069"},
 };
 
 TEST(Isolated, Cases) {

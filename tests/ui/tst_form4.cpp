@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -1097,7 +1098,7 @@ void Form4Test::contextMenus() {
             if (!action->isSeparator()) {
                 offered << action->text();
             }
-            if (action->text() == QLatin1String("Select All")) {
+            if (action->text().startsWith(QLatin1String("Select All"))) {
                 action->trigger();
                 auto* edit = qobject_cast<Field*>(widget);
                 selectAllWorked = edit != nullptr ? edit->selectedText() == QLatin1String("12345")
@@ -1111,7 +1112,21 @@ void Form4Test::contextMenus() {
     QTest::mouseClick(target, Qt::RightButton);
     QTRY_VERIFY(!offered.isEmpty());
 
-    QCOMPARE(offered, (QStringList{"Cut", "Copy", "Paste", "Delete", "Select All"}));
+    // The five entries as Qt's own editors write them, with their mnemonics and the keys
+    // that do the same after a tab; their undo and redo entries are not offered.
+    QLineEdit line;
+    QPlainTextEdit plain;
+    QMenu* standard = widget == memo() ? plain.createStandardContextMenu() : line.createStandardContextMenu();
+    QStringList expected;
+    for (const QAction* action : standard->actions()) {
+        const QString entry = action->text().section(u'\t', 0, 0).remove(u'&');
+        if (QStringList{"Cut", "Copy", "Paste", "Delete", "Select All"}.contains(entry)) {
+            expected << action->text();
+        }
+    }
+    QCOMPARE(expected.size(), 5);
+    QVERIFY(expected.join(u' ').contains(QLatin1String("Cu&t\tCtrl+X")));
+    QCOMPARE(offered, expected);
     QVERIFY(selectAllWorked);
 }
 

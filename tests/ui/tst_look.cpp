@@ -1,0 +1,79 @@
+// The window's palette, every entry of it: each colour role in each colour group. A slip in
+// any one of them (the selection's colour, the disabled text) shows on every desktop.
+#include <QApplication>
+#include <QTest>
+
+#include "Look.h"
+
+namespace {
+
+struct Entry {
+    QPalette::ColorRole role;
+    QRgb active;  // and inactive
+    QRgb disabled;
+};
+
+// Written out here on their own: the palette must give exactly these.
+const Entry Entries[] = {
+        {QPalette::WindowText, 0xFF000000, 0xFFBEBEBE},    {QPalette::Button, 0xFFEFEFEF, 0xFFEFEFEF},
+        {QPalette::Light, 0xFFFFFFFF, 0xFFFFFFFF},         {QPalette::Midlight, 0xFFCACACA, 0xFFCACACA},
+        {QPalette::Dark, 0xFF9F9F9F, 0xFFBEBEBE},          {QPalette::Mid, 0xFFB8B8B8, 0xFFB8B8B8},
+        {QPalette::Text, 0xFF000000, 0xFFBEBEBE},          {QPalette::BrightText, 0xFFFFFFFF, 0xFFFFFFFF},
+        {QPalette::ButtonText, 0xFF000000, 0xFFBEBEBE},    {QPalette::Base, 0xFFFFFFFF, 0xFFEFEFEF},
+        {QPalette::Window, 0xFFEFEFEF, 0xFFEFEFEF},        {QPalette::Shadow, 0xFF767676, 0xFFB1B1B1},
+        {QPalette::Highlight, 0xFF308CC6, 0xFF919191},     {QPalette::HighlightedText, 0xFFFFFFFF, 0xFFFFFFFF},
+        {QPalette::Link, 0xFF0000FF, 0xFF0000FF},          {QPalette::LinkVisited, 0xFFFF00FF, 0xFFFF00FF},
+        {QPalette::AlternateBase, 0xFFF7F7F7, 0xFFF7F7F7}, {QPalette::ToolTipBase, 0xFFFFFFDC, 0xFFFFFFDC},
+        {QPalette::ToolTipText, 0xFF000000, 0xFF000000},   {QPalette::PlaceholderText, 0x80000000, 0x80000000},
+};
+
+QString hex(QRgb value) {
+    return QStringLiteral("#%1").arg(value, 8, 16, QLatin1Char('0'));
+}
+
+}  // namespace
+
+class LookTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyEntryPinned();
+    void theWindowGetsIt();
+};
+
+void LookTest::everyEntryPinned() {
+    const QPalette palette = vellaro::ui::lightPalette();
+    int checked = 0;
+    QSet<int> roles;
+    for (const Entry& entry : Entries) {
+        roles.insert(entry.role);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const QRgb expected = group == QPalette::Disabled ? entry.disabled : entry.active;
+            const QRgb actual = palette.color(group, entry.role).rgba();
+            QVERIFY2(actual == expected, qPrintable(QStringLiteral("role %1 group %2: %3, expected %4")
+                                                            .arg(entry.role)
+                                                            .arg(group)
+                                                            .arg(hex(actual), hex(expected))));
+            ++checked;
+        }
+    }
+    // Every role there is but NoRole, so that a role added to the table cannot be forgotten.
+    QCOMPARE(roles.size(), QPalette::NColorRoles - 1);
+    QCOMPARE(checked, 60);
+}
+
+// The form and the field inside it resolve every entry to the palette's.
+void LookTest::theWindowGetsIt() {
+    QWidget form;
+    auto* child = new QWidget(&form);
+    vellaro::ui::applyLook(form);
+    const QPalette expected = vellaro::ui::lightPalette();
+    for (const Entry& entry : Entries) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            QCOMPARE(child->palette().color(group, entry.role), expected.color(group, entry.role));
+        }
+    }
+}
+
+QTEST_MAIN(LookTest)
+#include "tst_look.moc"
