@@ -15,6 +15,8 @@ purpose=${1:-ci}
 run=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    # the window reads the X11 clipboard on a connection of its own
+    libxcb1-dev
     # dpkg-shlibdeps, which computes the package's Depends, looks at the binaries with it
     file
 )

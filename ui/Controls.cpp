@@ -1,11 +1,13 @@
 #include "Controls.h"
 
+#include "ClipboardReader.h"
 #include "EditMenu.h"
 
 #include <algorithm>
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -74,8 +76,61 @@ LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Without wrapping every line is one step of the bar, so a click in its groove pages
     // by the bar's own page step, one screenful of lines.
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { keepLongLinesShaped(position, added); });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        pendingPastes_.edited(position, removed, added);
+        keepLongLinesShaped(position, added);
+    });
+}
+
+void LogMemo::pasteAt(QClipboard::Mode mode, const QTextCursor& at) {
+    const PendingPastes::Id paste = pendingPastes_.add(at.selectionStart(), at.selectionEnd());
+    ClipboardReader::instance().read(mode, this, [this, paste](const QString& pasted) {
+        const std::optional<PendingPastes::Range> range = pendingPastes_.take(paste);
+        if (!range || pasted.isEmpty() || isReadOnly()) {
+            return;
+        }
+        // A cursor of its own: the user's caret moves along as the text goes in, to its end
+        // when it was at the paste.
+        QTextCursor cursor(document());
+        cursor.setPosition(range->from);
+        cursor.setPosition(range->to, QTextCursor::KeepAnchor);
+        cursor.insertText(pasted);
+        if (textCursor().position() == cursor.position()) {
+            ensureCursorVisible();
+        }
+    });
+}
+
+void LogMemo::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        pasteAt(QClipboard::Clipboard, textCursor());
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// The middle button pastes the primary selection where it is released, as Qt's text
+// controls do, but without waiting for it.
+void LogMemo::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        event->accept();
+        if (!isReadOnly()) {
+            const QTextCursor at = cursorForPosition(event->position().toPoint());
+            setTextCursor(at);
+            pasteAt(QClipboard::Selection, at);
+        }
+        return;
+    }
+    QPlainTextEdit::mouseReleaseEvent(event);
 }
 
 void LogMemo::keepLongLinesShaped(int position, int added) {
@@ -221,7 +276,8 @@ void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
     const EditEntry entries[] = {
             {"Cut", writable && selection, [this] { cut(); }},
             {"Copy", selection, [this] { copy(); }},
-            {"Paste", writable && canPaste(), [this] { paste(); }},
+            {"Paste", writable && ClipboardReader::instance().mayHaveText(QClipboard::Clipboard),
+             [this] { pasteAt(QClipboard::Clipboard, textCursor()); }},
             {"Delete", writable && selection, [this] { textCursor().removeSelectedText(); }},
             {"Select All", !document()->isEmpty(), [this] { selectAll(); }},
     };

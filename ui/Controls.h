@@ -2,6 +2,7 @@
 // calculator's controls have always differed from Qt's defaults, and the operand field.
 #pragma once
 
+#include <QClipboard>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QTextLayout>
 
 #include "OperandEdit.h"  // the operand fields
+#include "PendingPastes.h"
 
 namespace vellaro::ui {
 
@@ -52,13 +54,21 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Replaces the text that at covers with the plain text of mode once it comes; the user
+    // goes on typing meanwhile.
+    void pasteAt(QClipboard::Mode mode, const QTextCursor& at);
     void keepLongLinesShaped(int position, int added);
     bool showsLongLine(const QRect& area) const;
     void paintBlocks(QPaintEvent* event);
     void drawPart(QPainter& painter, const QTextBlock& block, const QPointF& offset,
                   const QList<QTextLayout::FormatRange>& selections, const QRect& area, int cursor) const;
+
+    PendingPastes pendingPastes_;
 };
 
 // A push button that clicks once for a double click and answers Enter as well as

@@ -19,6 +19,7 @@
 #include <QStyleOptionFrame>
 #include <QTextBoundaryFinder>
 
+#include "ClipboardReader.h"
 #include "EditMenu.h"
 #include "OperandEditAccessible.h"
 
@@ -100,6 +101,7 @@ OperandEdit::~OperandEdit() = default;
 // --- the text and its edits -------------------------------------------------------------
 
 void OperandEdit::setText(const QString& text) {
+    pendingPastes_.clear();
     history_.clear();
     done_ = 0;
     const int oldCursor = cursor_;
@@ -124,6 +126,7 @@ void OperandEdit::apply(int position, int removedLength, const QString& inserted
         return;
     }
     const int oldCursor = cursor_;
+    pendingPastes_.edited(position, removedLength, sizeOf(inserted));
     Edit edit{position, text_.mid(position, removedLength), inserted, typed};
     const QString removed = edit.removed;
     if (removedLength == sizeOf(text_)) {
@@ -231,12 +234,23 @@ void OperandEdit::del() {
 }
 
 void OperandEdit::paste() {
-    const QString pasted = QGuiApplication::clipboard()->text();
-    if (!pasted.isEmpty()) {
-        const int from = hasSelectedText() ? selectionStart() : cursor_;
-        const int to = hasSelectedText() ? selectionEnd() : cursor_;
-        apply(from, to - from, pasted, false);
-    }
+    pasteAt(QClipboard::Clipboard, hasSelectedText() ? selectionStart() : cursor_,
+            hasSelectedText() ? selectionEnd() : cursor_);
+}
+
+void OperandEdit::pasteAt(QClipboard::Mode mode, int from, int to) {
+    const PendingPastes::Id paste = pendingPastes_.add(from, to);
+    ClipboardReader::instance().read(mode, this, [this, paste](const QString& pasted) {
+        const std::optional<PendingPastes::Range> range = pendingPastes_.take(paste);
+        if (!range || pasted.isEmpty()) {
+            return;
+        }
+        // A caret still at the paste goes after it; one the user has moved on keeps its place.
+        const int cursor = PendingPastes::placeAfter(cursor_, *range, sizeOf(pasted));
+        const int anchor = PendingPastes::placeAfter(anchor_, *range, sizeOf(pasted));
+        apply(range->from, range->to - range->from, pasted, false);
+        setCursorAndAnchor(cursor, anchor);
+    });
 }
 
 void OperandEdit::moveCursor(int position, bool keepAnchor) {
@@ -743,10 +757,9 @@ QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 void OperandEdit::mousePressEvent(QMouseEvent* event) {
     const int x = static_cast<int>(event->position().x());
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        const QString selection = QGuiApplication::clipboard()->text(QClipboard::Selection);
         const int position = positionAt(x);
         setCursorAndAnchor(position, position);
-        apply(position, 0, selection, false);
+        pasteAt(QClipboard::Selection, position, position);
         return;
     }
     if (event->button() != Qt::LeftButton) {
@@ -828,7 +841,7 @@ void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
     const EditEntry entries[] = {
             {"Cut", selection, [this] { cut(); }},
             {"Copy", selection, [this] { copy(); }},
-            {"Paste", !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); }},
+            {"Paste", ClipboardReader::instance().mayHaveText(QClipboard::Clipboard), [this] { paste(); }},
             {"Delete", selection, [this] { del(); }},
             {"Select All", !text_.isEmpty(), [this] { selectAll(); }},
     };

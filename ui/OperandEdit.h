@@ -6,11 +6,14 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
 
 #include <vector>
+
+#include "PendingPastes.h"
 
 class QStyleOptionFrame;
 
@@ -130,12 +133,15 @@ private:
     void scrollToCursor();
     void restartBlinking();
     void copyToSelection() const;
+    // Replaces [from, to) with the text of mode once it comes; typing goes on meanwhile.
+    void pasteAt(QClipboard::Mode mode, int from, int to);
 
     QString text_;
     int cursor_ = 0;
     int anchor_ = 0;
     std::vector<Edit> history_;
     std::size_t done_ = 0;  // edits of history_ in effect; the rest can be redone
+    PendingPastes pendingPastes_;
 
     // What an input method is composing, shown at the caret but not yet in the text.
     QString preedit_;
