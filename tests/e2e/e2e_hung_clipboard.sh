@@ -81,7 +81,7 @@ text_of() {
     click_on "$1"
     xdotool key --clearmodifiers ctrl+a ctrl+c
     sleep 0.3
-    timeout 10 xclip -selection clipboard -out
+    timeout 10 xclip -selection clipboard -out || true  # an empty control copies nothing
 }
 
 # expect_text <control> <expected> <what>
@@ -141,6 +141,17 @@ for control in Edit1 Memo1; do
     expect_text "$control" 'при' "middle click from xclip"
 done
 
+# The edit menu's first entry that applies, by keyboard: "Paste" in an empty control.
+for control in Edit2 Memo1; do
+    printf 'Q' | xclip -selection clipboard -in
+    clear "$control"
+    click_on "$control" 3
+    x_session_poll "$answer_bound" menu_up || fail "$control: no context menu within ${answer_bound}s"
+    xdotool key --clearmodifiers Down Return
+    sleep 0.5
+    expect_text "$control" Q "Paste from the context menu"
+done
+
 # --- an owner that never answers ------------------------------------------------------------
 # Selecting all in the log hands PRIMARY to the program: the owner comes after.
 for control in Edit1 Edit2 Memo1; do
@@ -172,6 +183,14 @@ for control in Edit1 Edit2 Memo1; do
 done
 sleep $((owner_timeout + 1))
 answers "after the owner's time is up"
+# An owner that did not say what it offers has no "Paste": the first entry that applies
+# in a control with text and no selection is "Select All", and typing replaces it all.
+for control in Edit2 Memo1; do
+    click_on "$control" 3
+    x_session_poll "$answer_bound" menu_up || fail "$control: no context menu within ${answer_bound}s"
+    xdotool key --clearmodifiers Down Return
+    xdotool type --delay 20 'abcd'
+done
 # Every paste given up: the text typed around them, nothing else. Where the middle click
 # put the caret in the log the 'cd' went.
 expect_text Edit1 abcd "given up"
