@@ -65,8 +65,8 @@ void TestPendingPastes::landsAfterEdits_data() {
     QTest::newRow("inserted at its end") << 2 << 5 << QList<Edit>{{5, 0, 2}} << std::optional<R>(R{2, 5});
     QTest::newRow("deleted up to its start") << 2 << 5 << QList<Edit>{{0, 2, 0}} << std::optional<R>(R{0, 3});
     QTest::newRow("deleted from its end") << 2 << 5 << QList<Edit>{{5, 3, 0}} << std::optional<R>(R{2, 5});
-    QTest::newRow("edits on both sides")
-            << 2 << 5 << QList<Edit>{{0, 1, 0}, {4, 0, 6}, {0, 0, 10}} << std::optional<R>(R{11, 14});
+    QTest::newRow("edits on both sides") << 2 << 5 << QList<Edit>{{0, 1, 0}, {4, 0, 6}, {0, 0, 10}}
+                                         << std::optional<R>(R{11, 14});
     QTest::newRow("voided stays voided") << 2 << 5 << QList<Edit>{{3, 0, 1}, {3, 1, 0}} << voided;
 }
 
