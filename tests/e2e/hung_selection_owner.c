@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
             free(event);
         }
         if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
             return 0; /* the display went away */
         }
         while (waiting > 0 && late[0].due <= now_ms()) {

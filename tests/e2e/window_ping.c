@@ -65,9 +65,10 @@ int main(int argc, char** argv) {
     xcb_flush(connection);
 
     struct pollfd fd = {xcb_get_file_descriptor(connection), POLLIN, 0};
-    for (;;) {
+    int status = -1;
+    while (status < 0) {
         xcb_generic_event_t* event;
-        while ((event = xcb_poll_for_event(connection)) != NULL) {
+        while (status < 0 && (event = xcb_poll_for_event(connection)) != NULL) {
             const int pong = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
                              ((xcb_client_message_event_t*)event)->type == protocols &&
                              ((xcb_client_message_event_t*)event)->data.data32[0] == ping &&
@@ -75,18 +76,25 @@ int main(int argc, char** argv) {
             free(event);
             if (pong) {
                 printf("%.0f\n", now_ms() - start);
-                return 0;
+                status = 0;
             }
+        }
+        if (status >= 0) {
+            break;
         }
         if (xcb_connection_has_error(connection)) {
             fprintf(stderr, "window_ping: the display went away\n");
-            return 2;
+            status = 2;
+            break;
         }
         const double left = limit_ms - (now_ms() - start);
         if (left <= 0) {
             printf("none\n");
-            return 1;
+            status = 1;
+            break;
         }
         poll(&fd, 1, (int)left + 1);
     }
+    xcb_disconnect(connection);
+    return status;
 }
