@@ -82,7 +82,8 @@ LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
     });
 }
 
-void LogMemo::pasteAt(QClipboard::Mode mode, const QTextCursor& at) {
+void LogMemo::pasteFrom(QClipboard::Mode mode) {
+    const QTextCursor at = textCursor();
     const PendingPastes::Id paste = pendingPastes_.add(at.selectionStart(), at.selectionEnd());
     ClipboardReader::instance().read(mode, this, [this, paste](const QString& pasted) {
         const std::optional<PendingPastes::Range> range = pendingPastes_.take(paste);
@@ -103,7 +104,7 @@ void LogMemo::pasteAt(QClipboard::Mode mode, const QTextCursor& at) {
 
 void LogMemo::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
-        pasteAt(QClipboard::Clipboard, textCursor());
+        pasteFrom(QClipboard::Clipboard);
         event->accept();
         return;
     }
@@ -124,9 +125,8 @@ void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         event->accept();
         if (!isReadOnly()) {
-            const QTextCursor at = cursorForPosition(event->position().toPoint());
-            setTextCursor(at);
-            pasteAt(QClipboard::Selection, at);
+            setTextCursor(cursorForPosition(event->position().toPoint()));
+            pasteFrom(QClipboard::Selection);
         }
         return;
     }
@@ -277,7 +277,7 @@ void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
             {"Cut", writable && selection, [this] { cut(); }},
             {"Copy", selection, [this] { copy(); }},
             {"Paste", writable && ClipboardReader::instance().mayHaveText(QClipboard::Clipboard),
-             [this] { pasteAt(QClipboard::Clipboard, textCursor()); }},
+             [this] { pasteFrom(QClipboard::Clipboard); }},
             {"Delete", writable && selection, [this] { textCursor().removeSelectedText(); }},
             {"Select All", !document()->isEmpty(), [this] { selectAll(); }},
     };

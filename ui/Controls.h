@@ -59,9 +59,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Replaces the text that at covers with the plain text of mode once it comes; the user
-    // goes on typing meanwhile.
-    void pasteAt(QClipboard::Mode mode, const QTextCursor& at);
+    // Replaces the selection, or inserts at the caret, the plain text of mode once it comes;
+    // the user goes on typing meanwhile.
+    void pasteFrom(QClipboard::Mode mode);
     void keepLongLinesShaped(int position, int added);
     bool showsLongLine(const QRect& area) const;
     void paintBlocks(QPaintEvent* event);

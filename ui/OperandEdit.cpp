@@ -234,12 +234,12 @@ void OperandEdit::del() {
 }
 
 void OperandEdit::paste() {
-    pasteAt(QClipboard::Clipboard, hasSelectedText() ? selectionStart() : cursor_,
-            hasSelectedText() ? selectionEnd() : cursor_);
+    pasteFrom(QClipboard::Clipboard);
 }
 
-void OperandEdit::pasteAt(QClipboard::Mode mode, int from, int to) {
-    const PendingPastes::Id paste = pendingPastes_.add(from, to);
+void OperandEdit::pasteFrom(QClipboard::Mode mode) {
+    const PendingPastes::Id paste = pendingPastes_.add(hasSelectedText() ? selectionStart() : cursor_,
+                                                       hasSelectedText() ? selectionEnd() : cursor_);
     ClipboardReader::instance().read(mode, this, [this, paste](const QString& pasted) {
         const std::optional<PendingPastes::Range> range = pendingPastes_.take(paste);
         if (!range || pasted.isEmpty()) {
@@ -759,7 +759,7 @@ void OperandEdit::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         const int position = positionAt(x);
         setCursorAndAnchor(position, position);
-        pasteAt(QClipboard::Selection, position, position);
+        pasteFrom(QClipboard::Selection);
         return;
     }
     if (event->button() != Qt::LeftButton) {

@@ -133,8 +133,9 @@ private:
     void scrollToCursor();
     void restartBlinking();
     void copyToSelection() const;
-    // Replaces [from, to) with the text of mode once it comes; typing goes on meanwhile.
-    void pasteAt(QClipboard::Mode mode, int from, int to);
+    // Replaces the selection, or inserts at the caret, the text of mode once it comes;
+    // typing goes on meanwhile.
+    void pasteFrom(QClipboard::Mode mode);
 
     QString text_;
     int cursor_ = 0;
