@@ -9,7 +9,8 @@
 # A slow owner (answering after a second) shows where a late paste lands: where the caret
 # was when it was asked for, before what was typed since, or nowhere when the user typed
 # over the selection it was to replace. And an ordinary owner (xclip) still pastes into the
-# fields and the log, a text of 10^6 characters in INCR pieces included.
+# fields and the log, a text of 10^6 characters in INCR pieces included. The edit menu offers
+# "Paste" for xclip's text, and none once an owner has left its question unanswered.
 #
 #   e2e_hung_clipboard.sh <path to vellaro> <hung_selection_owner> <window_ping>
 set -euo pipefail
