@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "ClipboardReader.h"
 #include "EditMenu.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -127,8 +129,10 @@ LogMemo::LogMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Without wrapping every line is one step of the bar, so a click in its groove pages
     // by the bar's own page step, one screenful of lines.
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { keepLongLinesShaped(position, added); });
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        pendingPastes_.edited(position, removed, added);
+        keepLongLinesShaped(position, added);
+    });
 }
 
 void LogMemo::keepLongLinesShaped(int position, int added) {
@@ -277,13 +281,25 @@ void LogMemo::drawPart(QPainter& painter, const QTextBlock& block, const QPointF
 }
 
 void LogMemo::pasteFrom(QClipboard::Mode mode) {
-    // The text alone, asked for once: Qt's own paste asks the clipboard's owner again and
-    // again for what it offers, and ends in a crash when the owner stops answering.
-    const QString text = QGuiApplication::clipboard()->text(mode);
-    if (!text.isEmpty()) {
-        insertPlainText(text);
-        ensureCursorVisible();
-    }
+    // The text alone, asked for once and without waiting on its owner: Qt's own paste asks
+    // the clipboard's owner again and again for what it offers, and waits for each answer.
+    const QTextCursor at = textCursor();
+    const PendingPastes::Id paste = pendingPastes_.add(at.selectionStart(), at.selectionEnd());
+    ClipboardReader::instance().read(mode, this, [this, paste](const QString& pasted) {
+        const std::optional<PendingPastes::Range> range = pendingPastes_.take(paste);
+        if (!range || pasted.isEmpty() || isReadOnly()) {
+            return;
+        }
+        // A cursor of its own: the user's caret moves along as the text goes in, to its end
+        // when it was at the paste.
+        QTextCursor cursor(document());
+        cursor.setPosition(range->from);
+        cursor.setPosition(range->to, QTextCursor::KeepAnchor);
+        cursor.insertText(pasted);
+        if (textCursor().position() == cursor.position()) {
+            ensureCursorVisible();
+        }
+    });
 }
 
 void LogMemo::keyPressEvent(QKeyEvent* event) {
@@ -295,11 +311,23 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(event);
 }
 
-void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
-        setTextCursor(cursorForPosition(event->position().toPoint()));
-        pasteFrom(QClipboard::Selection);
+// The middle button pastes the primary selection where it is released, as Qt's text
+// controls do, but without waiting for it.
+void LogMemo::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         event->accept();
+        return;
+    }
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        event->accept();
+        if (!isReadOnly()) {
+            setTextCursor(cursorForPosition(event->position().toPoint()));
+            pasteFrom(QClipboard::Selection);
+        }
         return;
     }
     QPlainTextEdit::mouseReleaseEvent(event);
@@ -324,7 +352,7 @@ void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
     const EditEntry entries[] = {
             {"Cut", writable && selection, [this] { cut(); }},
             {"Copy", selection, [this] { copy(); }},
-            {"Paste", writable && !QGuiApplication::clipboard()->text().isEmpty(),
+            {"Paste", writable && ClipboardReader::instance().mayHaveText(QClipboard::Clipboard),
              [this] { pasteFrom(QClipboard::Clipboard); }},
             {"Delete", writable && selection, [this] { textCursor().removeSelectedText(); }},
             {"Select All", !document()->isEmpty(), [this] { selectAll(); }},

@@ -11,6 +11,7 @@
 #include <QTextLayout>
 
 #include "OperandEdit.h"  // the operand fields
+#include "PendingPastes.h"
 
 namespace vellaro::ui {
 
@@ -62,12 +63,14 @@ public:
     // grow with the length of the log. The line is not part of the undo history.
     void add(const QString& line);
 
-    // Inserts the text of the clipboard or of the selection at the caret, as the user's
-    // edit: Ctrl+V, Shift+Insert, the menu's "Paste" and the middle button all come here.
+    // Replaces the selection, or inserts at the caret, the plain text of the clipboard or of
+    // the selection once it comes, as the user's edit; the user goes on typing meanwhile.
+    // Ctrl+V, Shift+Insert, the menu's "Paste" and the middle button all come here.
     void pasteFrom(QClipboard::Mode mode);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -80,6 +83,8 @@ private:
     void paintBlocks(QPaintEvent* event);
     void drawPart(QPainter& painter, const QTextBlock& block, const QPointF& offset,
                   const QList<QTextLayout::FormatRange>& selections, const QRect& area, int cursor) const;
+
+    PendingPastes pendingPastes_;
 };
 
 // A push button that clicks once for a double click and answers Enter as well as

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QStyleOptionFrame>
 #include <QTextLayout>
 
+#include "ClipboardReader.h"
 #include "EditMenu.h"
 #include "OperandEditAccessible.h"
 
@@ -111,6 +113,7 @@ OperandEdit::OperandEdit(QWidget* parent) : QWidget(parent) {
             [](const QString& text, QClipboard::Mode mode) { toClipboard(text, mode); },
             [this](QClipboard::Mode mode) { pasteFrom(mode); },
             [this](int position, const QString& removed, const QString& inserted) {
+                pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
                 if (!removed.isEmpty()) {
                     notifyAccessibility(QAccessibleTextRemoveEvent(this, position, removed));
                 }
@@ -153,6 +156,7 @@ void OperandEdit::changed(const State& before) {
 void OperandEdit::setText(const QString& text) {
     const State before = state();
     model_.setText(text);
+    pendingPastes_.clear();
     scroll_ = 0;
     invalidateShown();
     changed(before);
@@ -211,9 +215,44 @@ void OperandEdit::paste() {
     edit([&] { pasteFrom(QClipboard::Clipboard); });
 }
 
-// Reads the clipboard or the primary selection into the field, as one undo step.
+// Reads the clipboard or the primary selection into the field, as one undo step. Called
+// within an edit: a text that comes at once is told of by that edit, a late one by its own.
 void OperandEdit::pasteFrom(QClipboard::Mode mode) {
-    model_.paste(QGuiApplication::clipboard()->text(mode));
+    const PendingPastes::Id paste = pendingPastes_.add(hasSelectedText() ? selectionStart() : cursorPosition(),
+                                                       hasSelectedText() ? selectionEnd() : cursorPosition());
+    const auto late = std::make_shared<bool>(false);
+    ClipboardReader::instance().read(mode, this, [this, paste, late](const QString& pasted) {
+        const std::optional<PendingPastes::Range> range = pendingPastes_.take(paste);
+        if (!range) {
+            return;
+        }
+        if (!*late) {
+            landPaste(*range, pasted);
+        } else if (!pasted.isEmpty()) {  // an owner that stayed silent takes no selection away
+            edit([&] { landPaste(*range, pasted); });
+        }
+    });
+    *late = true;
+}
+
+// Pastes over range, where the paste was asked for; a caret still at the paste goes after
+// it, one the user has moved on keeps its place.
+void OperandEdit::landPaste(PendingPastes::Range range, const QString& pasted) {
+    const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int to = hasSelectedText() ? selectionEnd() : cursorPosition();
+    if (from == range.from && to == range.to) {
+        model_.paste(pasted);
+        return;
+    }
+    const int length = sizeOf(model_.text());
+    const int cursor = model_.cursor();
+    const int anchor = model_.anchor();
+    model_.moveCursor(range.from, false);
+    model_.moveCursor(range.to, true);
+    model_.paste(pasted);
+    const int inserted = sizeOf(model_.text()) - length + (range.to - range.from);
+    model_.moveCursor(PendingPastes::placeAfter(anchor, range, inserted), false);
+    model_.moveCursor(PendingPastes::placeAfter(cursor, range, inserted), true);
 }
 
 void OperandEdit::toClipboard(const QString& text, QClipboard::Mode mode) {
@@ -801,7 +840,7 @@ void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
     const EditEntry entries[] = {
             {"Cut", selection, [this] { cut(); }},
             {"Copy", selection, [this] { copy(); }},
-            {"Paste", !QGuiApplication::clipboard()->text().isEmpty(), [this] { paste(); }},
+            {"Paste", ClipboardReader::instance().mayHaveText(QClipboard::Clipboard), [this] { paste(); }},
             {"Delete", selection, [this] { del(); }},
             {"Select All", !model_.text().isEmpty(), [this] { selectAll(); }},
     };

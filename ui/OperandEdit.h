@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "EditModel.h"
+#include "PendingPastes.h"
 
 class QStyleOptionFrame;
 
@@ -120,7 +121,10 @@ private:
     }
     void moveCursor(int position, bool keepAnchor);
     void announceCursor(int oldCursor, bool selectionMoved);
+    // Replaces the selection, or inserts at the caret, the text of mode once it comes;
+    // typing goes on meanwhile.
     void pasteFrom(QClipboard::Mode mode);
+    void landPaste(PendingPastes::Range range, const QString& pasted);
     static void toClipboard(const QString& text, QClipboard::Mode mode);
 
     void initStyleOption(QStyleOptionFrame* option) const;
@@ -140,6 +144,7 @@ private:
     void commitPreedit();
 
     EditModel model_;
+    PendingPastes pendingPastes_;
 
     // What an input method is composing, shown at the caret but not yet in the text.
     QString preedit_;

@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# A clipboard owner that never answers must not freeze the real program, under Xvfb and
+# openbox. With such an owner holding CLIPBOARD and PRIMARY (hung_selection_owner), each way
+# of pasting into each field and the log (Ctrl+V, Shift+Insert, middle click), five pastes
+# in a row, and the context menus: after each the window must answer a ping
+# (window_ping, _NET_WM_PING) within answer_bound; it used to take 15 s. Typing goes on
+# while a paste waits, and the paste is given up with no change. A SIGTERM while a paste
+# waits ends the program at once, with exit code 0 (it used to take 14.5 s).
+# A slow owner (answering after a second) shows where a late paste lands: where the caret
+# was when it was asked for, before what was typed since, or nowhere when the user typed
+# over the selection it was to replace. And an ordinary owner (xclip) still pastes into the
+# fields and the log, a text of 10^6 characters in INCR pieces included. The edit menu offers
+# "Paste" for xclip's text, and none once an owner has left its question unanswered.
+#
+#   e2e_hung_clipboard.sh <path to vellaro> <hung_selection_owner> <window_ping>
+set -euo pipefail
+
+program=$(realpath "$1")
+owner_tool=$(realpath "$2")
+ping_tool=$(realpath "$3")
+readonly answer_bound=2  # seconds; generous for a loaded machine: the freeze was 15 s
+readonly owner_timeout=2 # seconds after which the program gives a silent owner up
+readonly exit_bound=3    # seconds from SIGTERM to exit
+
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
+e2e_logs=(vellaro owner)
+e2e_failure_shot=$workdir/e2e_hung_clipboard_failure.png
+
+owner_pid=
+owner_stop() {
+    if [[ -n $owner_pid ]]; then
+        kill "$owner_pid" 2>/dev/null || true
+        wait "$owner_pid" 2>/dev/null || true
+        owner_pid=
+    fi
+}
+trap 'owner_stop; x_session_stop; rm -rf "$scratch"' EXIT
+
+# owner_start [--answer-after <ms> <text>]: CLIPBOARD and PRIMARY to an owner that never
+# answers, or answers late.
+owner_start() {
+    owner_stop
+    "$owner_tool" "$@" clipboard primary >"$scratch/owner.log" 2>&1 &
+    owner_pid=$!
+    x_session_poll 10 grep -qx owner "$scratch/owner.log" || fail "the selection owner did not take the selections"
+}
+
+# answers <what>: the window answers a ping within answer_bound.
+answers() {
+    local took
+    took=$("$ping_tool" "$program_window" "$answer_bound") || fail "$1: the window did not answer within ${answer_bound}s"
+    log "$1: the window answered in $took ms"
+}
+
+# The controls by name, at their spots; away is a spot of bare window, where the pointer
+# rests between clicks (xdotool's --sync waits for a move that a pointer already there never makes).
+spot_of() {
+    case $1 in
+        Edit1) echo "${edit1_spot[@]}" ;;
+        Edit2) echo "${edit2_spot[@]}" ;;
+        Memo1) echo "${memo1_spot[@]}" ;;
+    esac
+}
+away() { xdotool mousemove --sync --window "$program_window" 240 330; }
+click_on() {
+    away
+    # shellcheck disable=SC2046
+    xdotool mousemove --sync --window "$program_window" $(spot_of "$1") click "${2:-1}"
+}
+
+# A popup menu of the program: a window of its class other than the main window.
+menu_up() { xdotool search --onlyvisible --classname '^vellaro$' | grep -qvx "$program_window"; }
+
+# clear <control>: the focus in it, its text gone.
+clear() {
+    click_on "$1"
+    xdotool key --clearmodifiers ctrl+a Delete
+}
+
+# text_of <control>: its whole text, copied through the clipboard (the program then holds it).
+text_of() {
+    click_on "$1"
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    sleep 0.3
+    timeout 10 xclip -selection clipboard -out || true  # an empty control copies nothing
+}
+
+# expect_text <control> <expected> <what>
+expect_text() {
+    local got
+    got=$(text_of "$1") || fail "$3: could not copy the text of $1"
+    [[ $got == "$2" ]] || fail "$3: $1 holds '${got:0:80}' (${#got} characters), expected '${2:0:80}' (${#2} characters)"
+    log "$3: $1 holds what it should"
+}
+
+need_tools Xvfb openbox xdotool xclip
+x_session_start "$scratch" openbox || fail "no X session"
+x_session_launch "$scratch/vellaro.log" env QT_LOGGING_RULES=vellaro.clipboard.debug=true "$program"
+pid=$x_session_program_pid
+program_window_find || fail "no window to paste into"
+answers "at start"
+
+# --- an ordinary owner ------------------------------------------------------------------------
+# 20,000 lines of Cyrillic, digits and Latin letters, 10^6 characters and more bytes than
+# xclip puts into one piece.
+LC_ALL=C.UTF-8 awk 'BEGIN {
+    for (i = 1; i <= 20000; i++)
+        printf "%s%05d Велларо абвгдежзий 0123456789 klmnopqrstuvw", (i > 1 ? "\n" : ""), i
+    printf "!"
+}' >"$scratch/large"
+[[ $(LC_ALL=C.UTF-8 wc -m <"$scratch/large") == 1000000 ]] || fail "the large text is not 10^6 characters"
+for control in Edit1 Memo1; do
+    xclip -selection clipboard -in "$scratch/large"
+    clear "$control"
+    xdotool key --clearmodifiers ctrl+v
+    answers "$control, Ctrl+V of 10^6 characters"
+    sleep 2
+    text_of "$control" >"$scratch/got" || fail "$control: could not copy its text"
+    cmp -s "$scratch/got" "$scratch/large" ||
+        fail "$control: 10^6 characters pasted, $(LC_ALL=C.UTF-8 wc -m <"$scratch/got") came back, or others"
+    log "$control: 10^6 characters pasted and copied back unchanged"
+done
+pieces=$(grep -c 'incremental transfer done' "$scratch/vellaro.log" || true)
+((pieces >= 2)) || fail "the large pastes did not come in INCR pieces ($pieces of 2)"
+
+# Small texts by each way in, into the control it was not yet tried on.
+printf 'ab€1' | xclip -selection clipboard -in
+clear Edit2
+xdotool key --clearmodifiers shift+Insert
+sleep 0.5
+expect_text Edit2 'ab€1' "Shift+Insert from xclip"
+printf '2,5' | xclip -selection clipboard -in
+clear Memo1
+xdotool key --clearmodifiers shift+Insert
+sleep 0.5
+expect_text Memo1 '2,5' "Shift+Insert from xclip"
+for control in Edit1 Memo1; do
+    clear "$control"
+    printf 'при' | xclip -selection primary -in
+    click_on "$control" 2
+    sleep 0.5
+    expect_text "$control" 'при' "middle click from xclip"
+done
+
+# The edit menu's first entry that applies, by keyboard: "Paste" in an empty control.
+for control in Edit2 Memo1; do
+    printf 'Q' | xclip -selection clipboard -in
+    clear "$control"
+    click_on "$control" 3
+    x_session_poll "$answer_bound" menu_up || fail "$control: no context menu within ${answer_bound}s"
+    xdotool key --clearmodifiers Down Return
+    sleep 0.5
+    expect_text "$control" Q "Paste from the context menu"
+done
+
+# --- an owner that never answers ------------------------------------------------------------
+# Selecting all in the log hands PRIMARY to the program: the owner comes after.
+for control in Edit1 Edit2 Memo1; do
+    clear "$control"
+    xdotool type --delay 20 'ab'
+done
+owner_start
+for control in Edit1 Edit2 Memo1; do
+    click_on "$control"
+    for key in ctrl+v shift+Insert; do
+        xdotool key --clearmodifiers "$key"
+        answers "$control, $key"
+    done
+    click_on "$control" 2
+    answers "$control, middle click"
+    xdotool type --delay 20 'cd'
+    answers "$control, typing after the pastes"
+done
+click_on Edit1
+xdotool key --clearmodifiers ctrl+v ctrl+v ctrl+v ctrl+v ctrl+v
+answers "Edit1, five pastes in a row"
+for control in Edit1 Edit2 Memo1; do
+    click_on "$control" 3
+    answers "$control, context menu"
+    x_session_poll "$answer_bound" menu_up || fail "$control: no context menu within ${answer_bound}s"
+    xdotool key --clearmodifiers Escape
+    x_session_poll "$answer_bound" eval '! menu_up' || fail "$control: the context menu stays up after Escape"
+    answers "$control, context menu closed"
+done
+sleep $((owner_timeout + 1))
+answers "after the owner's time is up"
+# An owner that did not say what it offers has no "Paste": the first entry that applies
+# in a control with text and no selection is "Select All", and typing replaces it all.
+for control in Edit2 Memo1; do
+    click_on "$control" 3
+    x_session_poll "$answer_bound" menu_up || fail "$control: no context menu within ${answer_bound}s"
+    xdotool key --clearmodifiers Down Return
+    xdotool type --delay 20 'abcd'
+done
+# Every paste given up: the text typed around them, nothing else. Where the middle click
+# put the caret in the log the 'cd' went.
+expect_text Edit1 abcd "given up"
+owner_start
+expect_text Edit2 abcd "given up"
+owner_start
+expect_text Memo1 abcd "given up"
+
+# --- an owner that answers after a second -----------------------------------------------------
+late() { owner_start --answer-after 1000 XY; }
+late
+clear Edit1
+xdotool type --delay 20 12
+xdotool key --clearmodifiers ctrl+v
+xdotool type --delay 20 34
+answers "Edit1, typing while a late paste waits"
+sleep 2
+expect_text Edit1 12XY34 "late paste, typed after"
+late
+clear Edit2
+xdotool type --delay 20 abc
+xdotool key --clearmodifiers ctrl+a ctrl+v
+sleep 2
+expect_text Edit2 XY "late paste over the selection"
+late
+clear Edit2
+xdotool type --delay 20 abc
+xdotool key --clearmodifiers ctrl+a ctrl+v
+xdotool type --delay 20 z
+sleep 2
+expect_text Edit2 z "selection typed over while the late paste waits: dropped"
+late
+clear Memo1
+xdotool type --delay 20 ab
+xdotool key --clearmodifiers ctrl+v
+xdotool type --delay 20 cd
+sleep 2
+expect_text Memo1 abXYcd "late paste, typed after"
+clear Edit1
+xdotool type --delay 20 12
+late
+click_on Edit1 2
+xdotool type --delay 20 34
+sleep 2
+expect_text Edit1 12XY34 "late middle click, typed after"
+
+# --- a SIGTERM while a paste waits ------------------------------------------------------------
+owner_start
+click_on Edit2
+xdotool key --clearmodifiers ctrl+v
+answers "Edit2, Ctrl+V before SIGTERM"
+kill -TERM "$pid"
+start=$(date +%s%N)
+for ((tries = exit_bound * 10; tries > 0; tries--)); do
+    alive "$pid" || break
+    sleep 0.1
+done
+alive "$pid" && fail "the program is still running ${exit_bound}s after SIGTERM with a paste waiting"
+status=0
+wait "$pid" || status=$?
+x_session_program_pid=
+((status == 0)) || fail "exit code $status after SIGTERM with a paste waiting"
+log "SIGTERM with a paste waiting: exit code 0 after $((($(date +%s%N) - start) / 1000000)) ms or less"
+
+log "passed"
