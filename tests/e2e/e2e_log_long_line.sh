@@ -33,13 +33,22 @@ open(path, "w", encoding="utf-8").write((unit * (size // len(unit) + 1))[:size])
 PY
 }
 
-# log_end <count>: the last characters of the log, copied from it, or nothing.
-log_end() {
-    printf '(nothing copied)' | xclip -selection clipboard -i >/dev/null 2>&1
+# copy_log <file>: the whole log, copied from it, into file; false when no copy came. One
+# copy is asked for and awaited: a program busy for seconds per key takes the keys late, and
+# a clipboard set anew meanwhile would be newer than its copy, which X then refuses.
+copy_log() {
+    local marker='(nothing copied)' waited=0
+    printf '%s' "$marker" | xclip -selection clipboard -i >/dev/null 2>&1
     sleep 0.2
     click_at "${memo1_spot[@]}"
     keys ctrl+a ctrl+c
-    timeout "$step_bound" xclip -selection clipboard -out | tail -c "$1"
+    while ((waited++ < step_bound)); do
+        alive "$pid" || return 1
+        timeout "$step_bound" xclip -selection clipboard -out >"$1" 2>/dev/null || true
+        [[ $(head -c ${#marker} "$1") == "$marker" ]] || return 0
+        sleep 1
+    done
+    return 1
 }
 
 need_tools Xvfb openbox xdotool xclip python3
@@ -62,15 +71,17 @@ for script in "${scripts[@]}"; do
     click_at "${button1_spot[@]}"
     expected=$'x\n2+3=5'
     tail=
-    # The answer: the copied log ends in the typed letter and the press's line.
+    # The answer: the log is the pasted line, the typed letter and the press's line.
     while ((SECONDS - start < 3 * step_bound)); do
         alive "$pid" || fail "$script: the program died"
-        tail=$(log_end 7 || true)
-        [[ $tail == "$expected" ]] && break
+        copy_log "$scratch/copied" && tail=$(tail -c ${#expected} "$scratch/copied")
+        [[ $tail == "$expected" && $(stat -c %s "$scratch/copied") -eq $((size + ${#expected})) ]] && break
         sleep 1
     done
     [[ $tail == "$expected" ]] ||
         fail "$script: within $((3 * step_bound))s the log does not end in the letter and the press's line (it ends '${tail:0:40}')"
+    cmp -s -n "$size" "$scratch/line" "$scratch/copied" ||
+        fail "$script: the log does not start with the pasted line ($(stat -c %s "$scratch/copied") bytes copied)"
     log "$script: $size characters pasted, a letter typed, + pressed: all in the log after $((SECONDS - start))s"
     if [[ $script == letters ]]; then
         click_at "${memo1_spot[@]}"
