@@ -21,6 +21,7 @@ ping_tool=$(realpath "$3")
 readonly answer_bound=2  # seconds; generous for a loaded machine: the freeze was 15 s
 readonly owner_timeout=2 # seconds after which the program gives a silent owner up
 readonly exit_bound=3    # seconds from SIGTERM to exit
+readonly settle_bound=60 # seconds the window may take to catch up before its text is read
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 e2e_logs=(vellaro owner)
@@ -77,11 +78,18 @@ clear() {
     xdotool key --clearmodifiers ctrl+a Delete
 }
 
+# settled: the event loop has handled every input sent so far, pastes on their way aside; a
+# sanitizers' build with a long log takes seconds per step.
+settled() {
+    "$ping_tool" "$program_window" "$settle_bound" >/dev/null || fail "the window did not answer within ${settle_bound}s"
+}
+
 # text_of <control>: its whole text, copied through the clipboard (the program then holds it).
 text_of() {
+    settled
     click_on "$1"
     xdotool key --clearmodifiers ctrl+a ctrl+c
-    sleep 0.3
+    settled
     timeout 10 xclip -selection clipboard -out || true  # an empty control copies nothing
 }
 
