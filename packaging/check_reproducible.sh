@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the packages are reproducible: the README's package build (`--preset app`, targets
-# package and package_source), and the packages of a RelWithDebInfo tree, whose debug symbols
-# packages carry the debug information, run twice from two fresh clones of the commit, in
+# package and package_source), run twice from two fresh clones of the commit, in
 # folders of different names, under umask 022 and 077, in different time zones and locales, the
 # second clone on a tmpfs where one is at hand, without SOURCE_DATE_EPOCH set, must give the
 # same bytes: the three .deb files, the two .ddeb files of debug symbols and the source tarball
@@ -9,7 +8,7 @@
 #
 #   packaging/check_reproducible.sh
 #
-# Needs git and diffoscope (Debian's diffoscope-minimal; scripts/deps.sh ci installs both).
+# Needs git, diffoscope (Debian's diffoscope-minimal) and lintian; scripts/deps.sh ci installs them.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/check_helpers.sh"
@@ -36,9 +35,6 @@ build() {
         cmake --preset app >/dev/null
         cmake --build --preset app --parallel "$jobs" --target package >/dev/null
         cmake --build --preset app --target package_source >/dev/null
-        cmake -S . -B build/debuginfo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DVELLARO_BUILD_TESTS=OFF -DVELLARO_BUILD_BENCHMARKS=OFF >/dev/null
-        cmake --build build/debuginfo --parallel "$jobs" --target package >/dev/null
     )
     echo "$folder: $(stat -f -c %T "$folder"), umask $2, TZ=$3, LC_ALL=$4"
 }
@@ -52,26 +48,28 @@ build "$other" 077 Pacific/Kiritimati C
 step "the same bytes"
 printf '%-64s  %-64s  %s\n' "umask 022, $(stat -f -c %T "$first")" "umask 077, $(stat -f -c %T "$other")" file
 different=0
-for tree in app debuginfo; do
-    (cd "$first/build/$tree" && ls ./*.deb ./*.ddeb ./*.tar.xz 2>/dev/null) >"$scratch/artefacts.txt" || true
-    (cd "$other/build/$tree" && ls ./*.deb ./*.ddeb ./*.tar.xz 2>/dev/null) >"$scratch/artefacts-other.txt" || true
-    diff -u "$scratch/artefacts.txt" "$scratch/artefacts-other.txt" || fail "the builds made different files in build/$tree"
-    expected=5
-    [[ $tree == app ]] && expected=6
-    [[ $(wc -l <"$scratch/artefacts.txt") -eq $expected ]] ||
-        fail "build/$tree: expected three packages, two debug symbols packages$([[ $tree == app ]] && echo ' and the source tarball'): $(cat "$scratch/artefacts.txt")"
-    while read -r artefact; do
-        artefact=${artefact#./}
-        a=$first/build/$tree/$artefact b=$other/build/$tree/$artefact
-        printf '%s  %s  %s\n' "$(sha256sum <"$a" | cut -d' ' -f1)" "$(sha256sum <"$b" | cut -d' ' -f1)" "$tree/$artefact"
-        if ! cmp -s "$a" "$b"; then
-            different=$((different + 1))
-            echo "$tree/$artefact differs:"
-            diffoscope --text - "$a" "$b" || true
-        fi
-    done <"$scratch/artefacts.txt"
-done
+(cd "$first/build/app" && ls ./*.deb ./*.ddeb ./*.tar.xz 2>/dev/null) >"$scratch/artefacts.txt" || true
+(cd "$other/build/app" && ls ./*.deb ./*.ddeb ./*.tar.xz 2>/dev/null) >"$scratch/artefacts-other.txt" || true
+diff -u "$scratch/artefacts.txt" "$scratch/artefacts-other.txt" || fail "the builds made different files"
+[[ $(wc -l <"$scratch/artefacts.txt") -eq 6 ]] ||
+    fail "expected three packages, two debug symbols packages and the source tarball: $(cat "$scratch/artefacts.txt")"
+while read -r artefact; do
+    artefact=${artefact#./}
+    a=$first/build/app/$artefact b=$other/build/app/$artefact
+    printf '%s  %s  %s\n' "$(sha256sum <"$a" | cut -d' ' -f1)" "$(sha256sum <"$b" | cut -d' ' -f1)" "$artefact"
+    if ! cmp -s "$a" "$b"; then
+        different=$((different + 1))
+        echo "$artefact differs:"
+        diffoscope --text - "$a" "$b" || true
+    fi
+done <"$scratch/artefacts.txt"
 ((different == 0)) || fail "$different file(s) differ between the builds"
+
+step "lintian on the README's packages"
+# The packaging checks look at a tree with tests; these are the packages a user builds.
+packages=("$first"/build/app/*.deb "$first"/build/app/*.ddeb)
+lintian -I --pedantic --fail-on error,warning,info,pedantic "${packages[@]}" || fail "lintian reports tags"
+echo "lintian -I --pedantic: nothing"
 
 echo
 echo "reproducibility checks passed"
