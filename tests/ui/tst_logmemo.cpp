@@ -15,12 +15,11 @@
 #include <QTextBlock>
 
 #include "Controls.h"
+#include "pictures.h"
+
+using vellaro::test::picture;
 
 namespace {
-
-QImage picture(QWidget* widget) {
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 void prepare(QPlainTextEdit& edit, const QString& text) {
     edit.setLineWrapMode(QPlainTextEdit::NoWrap);
