@@ -74,6 +74,7 @@ private slots:
     void inputMethodSelectionKeepsTheText();
     void historyTextIsBounded();
     void historyRecordsAreBounded();
+    void pastedTextIsHeldOnce();
     void longWordsStepInReach();
 };
 
@@ -300,6 +301,25 @@ void EditModelTest::historyRecordsAreBounded() {
     }
     QVERIFY(undone > 9000);
     QCOMPARE(model.text(), QString(30'000 - undone, QLatin1Char('7')));
+}
+
+// A text pasted into an empty field is held once, by the field and by its undo records,
+// through undo and redo: a paste of 10^7 characters costs 20 MB, not 40.
+void EditModelTest::pastedTextIsHeldOnce() {
+    Fixture fixture;
+    EditModel& model = fixture.model;
+    const QString pasted(10'000'000, QLatin1Char('7'));
+    model.paste(pasted);
+    QVERIFY(model.text().constData() == pasted.constData());
+    model.undo();
+    QVERIFY(model.text().isEmpty());
+    model.redo();
+    QVERIFY(model.text().constData() == pasted.constData());
+    play(model, QStringLiteral("C+A Del"));
+    QVERIFY(model.text().isEmpty());
+    model.undo();
+    QVERIFY(model.text().constData() == pasted.constData());
+    QCOMPARE(model.text(), pasted);
 }
 
 // A word step in a word longer than the text around the caret that is laid out looks
