@@ -13,40 +13,22 @@
 //   isolates nothing else of the text is added, dropped or moved.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "display.h"
+#include "fuzz_support.h"
 #include "vellaro/conversion.h"
 #include "vellaro/exceptions.h"
 
 namespace {
 
 using namespace vellaro;
+using namespace vellaro::fuzz;
 
 constexpr char16_t FirstStrongIsolate = u'\u2068';
 constexpr char16_t PopDirectionalIsolate = u'\u2069';
 constexpr std::u16string_view MessageTail = u"' is not a valid floating point value";
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "fuzz_displayed_message: %s\n", what);
-    std::abort();
-}
-
-void require(bool condition, const char* what) {
-    if (!condition) fail(what);
-}
-
-std::u16string codeUnits(const std::uint8_t* data, std::size_t size) {
-    std::u16string units;
-    units.reserve(size / 2);
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    }
-    return units;
-}
 
 bool isHigh(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;

@@ -7,12 +7,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "vellaro/conversion.h"
 #include "vellaro/exceptions.h"
 #include "vellaro/extended.h"
@@ -20,32 +18,12 @@
 namespace {
 
 using namespace vellaro;
+using namespace vellaro::fuzz;
 
 constexpr double RoundTripTolerance = 1e-14;
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "fuzz_float_to_str: %s\n", what);
-    std::abort();
-}
-
-void require(bool condition, const char* what) {
-    if (!condition) fail(what);
-}
-
 bool isDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
-}
-
-// A separator the number syntax can tell apart from everything else in a number.
-// U+0000 is out as well: the reading stops there.
-bool isUsableSeparator(char16_t c) {
-    return !isDigit(c) && c != u'+' && c != u'-' && c != u' ' && c != u'E' && c != u'e' && c != u'\0';
-}
-
-std::uint64_t littleEndian64(const std::uint8_t* bytes) {
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-    return value;
 }
 
 void checkAlphabet(std::u16string_view text, char16_t separator) {
@@ -94,14 +72,12 @@ void checkReadsBack(std::u16string_view text, double original, const TFormatSett
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 8) return 0;
-    const std::uint64_t bits = littleEndian64(data);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
+    const double value = littleEndianDouble(data);
 
     char16_t separator = u'.';
     if (size >= 10) {
         const auto picked = static_cast<char16_t>(data[8] | (data[9] << 8));
-        if (isUsableSeparator(picked)) separator = picked;
+        if (usableSeparator(picked)) separator = picked;
     }
     const TFormatSettings settings{separator};
 

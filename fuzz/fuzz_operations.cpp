@@ -19,12 +19,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "vellaro/conversion.h"
 #include "vellaro/exceptions.h"
 #include "vellaro/operations.h"
@@ -36,32 +35,16 @@
 namespace {
 
 using namespace vellaro;
+using namespace vellaro::fuzz;
 
 constexpr Operation Operations[] = {Operation::Plus, Operation::Minus, Operation::Umnog, Operation::Delen,
                                     Operation::Procent};
 constexpr char16_t Separators[] = {u'.', u',', u'\u066B'};
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "fuzz_operations: %s\n", what);
-    std::abort();
-}
-
-void require(bool condition, const char* what) {
-    if (!condition) fail(what);
-}
-
 // The same double, or both NaNs.
 bool same(double x, double y) {
     if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
     return std::memcmp(&x, &y, sizeof x) == 0;
-}
-
-double littleEndianDouble(const std::uint8_t* bytes) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 // The text of c in a log line of a and b: what follows text(a), the operator, text(b) and

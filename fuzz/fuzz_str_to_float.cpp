@@ -12,12 +12,11 @@
 // - blanks around a readable text change nothing.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "vellaro/conversion.h"
 #include "vellaro/exceptions.h"
 #include "vellaro/extended.h"
@@ -26,24 +25,7 @@
 namespace {
 
 using namespace vellaro;
-
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "fuzz_str_to_float: %s\n", what);
-    std::abort();
-}
-
-void require(bool condition, const char* what) {
-    if (!condition) fail(what);
-}
-
-std::u16string codeUnits(const std::uint8_t* data, std::size_t size) {
-    std::u16string units;
-    units.reserve(size / 2);
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        units.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    }
-    return units;
-}
+using namespace vellaro::fuzz;
 
 // A finite value in the memory form the processor uses: integer bit set exactly when
 // the biased exponent is not zero.
@@ -66,12 +48,6 @@ bool isLogText(std::u16string_view text, char16_t separator) {
 // The same outcome: both refused, or both read with the same bits.
 bool sameReading(bool okA, Extended a, bool okB, Extended b) {
     return okA == okB && (!okA || a == b);
-}
-
-// A separator with no other part in the syntax: not a digit, a blank, a sign, an exponent
-// mark or the end of the text.
-bool usableSeparator(char16_t c) {
-    return !(c >= u'0' && c <= u'9') && c != u' ' && c != u'+' && c != u'-' && c != u'E' && c != u'e' && c != 0;
 }
 
 void checkNegation(std::u16string_view text, const TFormatSettings& settings, bool ok, Extended value) {

@@ -369,14 +369,30 @@ void EditModel::internalInsert(const QString& text) {
         addRecord(Kind::SetSelection, cursor_, {}, selStart_, selEnd_);
     }
     addRecord(Kind::Insert, cursor_, text);
-    if (text_.isEmpty()) {
-        text_ = text;  // shared with the record
-    } else {
-        text_.insert(cursor_, text);
-    }
+    putText(cursor_, text);
     const int position = cursor_;
     cursor_ += sizeOf(text);
     textChanged(position, 0, {}, text);
+}
+
+// Into an empty text the inserted one goes shared, not copied: a paste of millions of
+// characters and its undo record hold one copy between them.
+void EditModel::putText(int position, const QString& text) {
+    if (text_.isEmpty()) {
+        text_ = text;
+    } else {
+        text_.insert(position, text);
+    }
+}
+
+// Taking out the whole text lets go of it, which an undo record may share, rather than
+// keep its buffer.
+void EditModel::takeText(int position, int length) {
+    if (position == 0 && length == sizeOf(text_)) {
+        text_ = QString();
+    } else {
+        text_.remove(position, length);
+    }
 }
 
 // Removes count characters after the caret (Delete) or before it (Backspace: the caret
@@ -409,11 +425,7 @@ void EditModel::removeSelectedText() {
         addRecord(Kind::RemoveSelection, selStart_, removed);
     }
     const int position = selStart_;
-    if (whole) {
-        text_ = QString();
-    } else {
-        text_.remove(selStart_, selEnd_ - selStart_);
-    }
+    takeText(selStart_, selEnd_ - selStart_);
     if (cursor_ > selStart_) {
         cursor_ -= std::min(cursor_, selEnd_) - selStart_;
     }
@@ -546,11 +558,7 @@ void EditModel::undo() {
             case Kind::Separator:
                 continue;
             case Kind::Insert:
-                if (record.position == 0 && size == sizeOf(text_)) {
-                    text_ = QString();
-                } else {
-                    text_.remove(record.position, size);
-                }
+                takeText(record.position, size);
                 cursor_ = record.position;
                 textChanged(record.position, size, record.text, {});
                 break;
@@ -563,11 +571,7 @@ void EditModel::undo() {
             case Kind::RemoveSelection:
             case Kind::Delete:
             case Kind::DeleteSelection:
-                if (text_.isEmpty()) {
-                    text_ = record.text;  // shared with the record
-                } else {
-                    text_.insert(record.position, record.text);
-                }
+                putText(record.position, record.text);
                 cursor_ = record.kind == Kind::Delete            ? record.position
                           : record.kind == Kind::DeleteSelection ? record.position + size - 1
                                                                  : record.position + size;
@@ -590,11 +594,7 @@ void EditModel::redo() {
         const int size = sizeOf(record.text);
         switch (record.kind) {
             case Kind::Insert:
-                if (text_.isEmpty()) {
-                    text_ = record.text;
-                } else {
-                    text_.insert(record.position, record.text);
-                }
+                putText(record.position, record.text);
                 cursor_ = record.position + size;
                 textChanged(record.position, 0, {}, record.text);
                 break;
@@ -608,11 +608,7 @@ void EditModel::redo() {
             case Kind::Delete:
             case Kind::RemoveSelection:
             case Kind::DeleteSelection:
-                if (record.position == 0 && size == sizeOf(text_)) {
-                    text_ = QString();
-                } else {
-                    text_.remove(record.position, size);
-                }
+                takeText(record.position, size);
                 selStart_ = record.selStart;
                 selEnd_ = record.selEnd;
                 cursor_ = record.position;

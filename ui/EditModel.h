@@ -135,6 +135,8 @@ private:
     };
 
     void addRecord(Kind kind, int position, const QString& text, int selStart = -1, int selEnd = -1);
+    void putText(int position, const QString& text);
+    void takeText(int position, int length);
     void internalInsert(const QString& text);
     void internalDelete(bool wasBackspace, int count);
     void removeSelectedText();

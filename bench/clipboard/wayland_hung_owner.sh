@@ -45,11 +45,7 @@ socket=vellaro-$$
 weston --backend=x11-backend.so --socket="$socket" --no-config --width=800 --height=600 >"$scratch/weston.log" 2>&1 &
 pids+=($!)
 x_session_poll 15 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not come up"
-dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" >"$scratch/dbus.log" 2>&1 &
-pids+=($!)
-x_session_poll 15 test -s "$scratch/bus" || fail "no session bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$scratch/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus pids
 export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 # start <name>: a program on weston, which gives the new window the keyboard; then Tab

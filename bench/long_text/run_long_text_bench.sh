@@ -66,10 +66,8 @@ source "$root/tests/e2e/x_session.sh"
 scratch=$(mktemp -d)
 trap 'x_session_stop; rm -rf "$scratch"' EXIT
 x_session_start "$scratch" openbox
-ticks=$(getconf CLK_TCK)
 
 status_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 click() { xdotool mousemove --sync --window "$window" "$1" "$2" click 1; }
 
 # start_program: a fresh vellaro, its window active; sets pid and window.
@@ -97,7 +95,7 @@ make_text() {
 
 # measure_once <kind> <size>: prints "paste_ms press_ms press_outcome idle_percent hwm_kb base_kb"
 measure_once() {
-    local text=$scratch/text paste press idle before after base hwm
+    local text=$scratch/text paste press idle base hwm
     make_text "$1" "$2" "$text"
     start_program
     base=$(status_kb "$pid" VmHWM)
@@ -108,10 +106,7 @@ measure_once() {
     sleep 0.3
     paste=$("$probe" "$timeout_ms" "$window" "${field_region[@]}" xdotool key --clearmodifiers ctrl+v || true)
     sleep 1
-    before=$(cpu_ticks "$pid")
-    sleep "$idle_seconds"
-    after=$(cpu_ticks "$pid")
-    idle=$(awk -v t=$((after - before)) -v hz="$ticks" -v s="$idle_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')
+    idle=$(x_session_cpu "$pid" "$idle_seconds")
     press=$("$probe" "$timeout_ms" "$window" "${memo_region[@]}" \
         xdotool mousemove --sync --window "$window" "${button1_spot[@]}" click 1 || true)
     sleep 0.5
@@ -122,18 +117,16 @@ measure_once() {
 
 # measure_log: prints the idle CPU per cent with a pasted line of 10^6 letters in the log.
 measure_log() {
-    local before after
+    local idle
     make_text letters 1000000 "$scratch/text"
     start_program
     xclip -selection clipboard -i "$scratch/text"
     click "${memo_spot[@]}"
     xdotool key --clearmodifiers ctrl+v
     sleep 2
-    before=$(cpu_ticks "$pid")
-    sleep "$idle_seconds"
-    after=$(cpu_ticks "$pid")
+    idle=$(x_session_cpu "$pid" "$idle_seconds")
     stop_program
-    awk -v t=$((after - before)) -v hz="$ticks" -v s="$idle_seconds" 'BEGIN { printf "%.1f\n", 100 * t / hz / s }'
+    echo "$idle"
 }
 
 # make_line <script> <size> <file>: one line of that many UTF-16 code units, no line break.
@@ -161,7 +154,7 @@ probe_region_ms() {
 
 # measure_log_line <script> <size>: prints "paste_ms type_ms home_ms select_ms idle_percent"
 measure_log_line() {
-    local results=() step before after
+    local results=() step
     make_line "$1" "$2" "$scratch/text"
     start_program
     click "${memo_spot[@]}"
@@ -178,10 +171,7 @@ measure_log_line() {
         results+=(-)
     else
         sleep 1
-        before=$(cpu_ticks "$pid")
-        sleep "$idle_seconds"
-        after=$(cpu_ticks "$pid")
-        results+=("$(awk -v t=$((after - before)) -v hz="$ticks" -v s="$idle_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')")
+        results+=("$(x_session_cpu "$pid" "$idle_seconds")")
     fi
     stop_program
     echo "${results[*]}"

@@ -20,11 +20,7 @@ need_tools Xvfb openbox xdotool dbus-daemon /usr/bin/python3
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "pyatspi is not installed (python3-pyatspi)"
 
 x_session_start "$scratch" openbox || fail "no X session"
-dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" >"$scratch/dbus.log" 2>&1 &
-x_session_pids+=($!)
-x_session_poll 15 test -s "$scratch/bus" || fail "no session bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$scratch/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus x_session_pids
 
 x_session_launch "$scratch/edit_pair.log" env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$pair"
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^edit pair$' | head -n 1) || true

@@ -9,6 +9,9 @@
 #   fail_if_any               fails with every message gathered in the array failed, if any:
 #                             a matrix goes on past a failing row to show the rest
 #   need_tools <tool>...      fails unless each tool is installed
+#   start_session_bus <array> a session bus of the test's own ($scratch/bus), its address in
+#                             DBUS_SESSION_BUS_ADDRESS; its pid goes into the named array, the
+#                             list of what the test ends on exit (x_session_pids or its own)
 #   alive <pid>
 #   expect_exit_0 <pid> <after what>
 #                             fails unless the program ends within step_timeout, with exit code 0
@@ -66,6 +69,15 @@ need_tools() {
     for tool in "$@"; do
         command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
     done
+}
+
+start_session_bus() {
+    local -n bus_pids=$1
+    dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" >"$scratch/dbus.log" 2>&1 &
+    bus_pids+=($!)
+    x_session_poll 15 test -s "$scratch/bus" || fail "no session bus"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$scratch/bus")
+    export DBUS_SESSION_BUS_ADDRESS
 }
 
 alive() { kill -0 "$1" 2>/dev/null; }

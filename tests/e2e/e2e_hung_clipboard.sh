@@ -7,10 +7,12 @@
 # while a paste waits, and the paste is given up with no change. A SIGTERM while a paste
 # waits ends the program at once, with exit code 0 (it used to take 14.5 s).
 # A slow owner (answering after a second) shows where a late paste lands: where the caret
-# was when it was asked for, before what was typed since, or nowhere when the user typed
-# over the selection it was to replace. And an ordinary owner (xclip) still pastes into the
-# fields and the log, a text of 10^6 characters in INCR pieces included. The edit menu offers
-# "Paste" for xclip's text, and none once an owner has left its question unanswered.
+# was when it was asked for, before what was typed since, moved along by what was typed or
+# deleted before it, or nowhere when the user typed over the selection it was to replace;
+# an owner that answers once the program has given it up pastes nothing. And an ordinary
+# owner (xclip) still pastes into the fields and the log, a text of 10^6 characters in INCR
+# pieces included. The edit menu offers "Paste" for xclip's text, and none once an owner
+# has left its question unanswered.
 #
 #   e2e_hung_clipboard.sh <path to vellaro> <hung_selection_owner> <window_ping>
 set -euo pipefail
@@ -238,6 +240,43 @@ xdotool key --clearmodifiers ctrl+v
 xdotool type --delay 20 cd
 sleep 2
 expect_text Memo1 abXYcd "late paste, typed after"
+# Edits in front of a waiting paste move the place it lands on.
+late
+clear Edit1
+xdotool type --delay 20 12
+xdotool key --clearmodifiers ctrl+v Home
+xdotool type --delay 20 0
+sleep 2
+expect_text Edit1 012XY "late paste, typed before it"
+late
+clear Edit2
+xdotool type --delay 20 abc
+xdotool key --clearmodifiers ctrl+v Home Delete
+sleep 2
+expect_text Edit2 bcXY "late paste, a character deleted before it"
+late
+clear Memo1
+xdotool type --delay 20 ab
+xdotool key --clearmodifiers ctrl+v ctrl+Home
+xdotool type --delay 20 0
+sleep 2
+expect_text Memo1 0abXY "late paste, typed before it"
+late
+clear Memo1
+xdotool type --delay 20 abc
+xdotool key --clearmodifiers ctrl+v ctrl+Home Delete
+sleep 2
+expect_text Memo1 bcXY "late paste, a character deleted before it"
+# An answer after the program's time for the owner is up comes too late to paste.
+owner_start --answer-after $((owner_timeout * 1000 + 1500)) XY
+for control in Edit1 Memo1; do
+    clear "$control"
+    xdotool type --delay 20 ab
+    xdotool key --clearmodifiers ctrl+v
+done
+sleep $((owner_timeout + 4))
+expect_text Edit1 ab "an answer after the owner's time was up"
+expect_text Memo1 ab "an answer after the owner's time was up"
 clear Edit1
 xdotool type --delay 20 12
 late

@@ -193,11 +193,7 @@ pairs=0
 
 x_session_start "$scratch" openbox || fail "no X session"
 log "display $DISPLAY"
-dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" >"$scratch/dbus.log" 2>&1 &
-x_session_pids+=($!)
-x_session_poll 15 test -s "$scratch/bus" || fail "no session bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$scratch/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus x_session_pids
 
 # --- ibus ---------------------------------------------------------------------------------
 method=ibus-hangul

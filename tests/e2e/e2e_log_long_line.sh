@@ -21,7 +21,6 @@ readonly idle_seconds=10
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
 keys() { xdotool key --clearmodifiers --delay 30 "$@"; }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # make_line <script> <file>: one line of $size UTF-16 code units, no line break.
 make_line() {
@@ -87,10 +86,7 @@ for script in "${scripts[@]}"; do
         click_at "${memo1_spot[@]}"
         keys ctrl+Home End
         sleep 2
-        before=$(cpu_ticks "$pid")
-        sleep "$idle_seconds"
-        after=$(cpu_ticks "$pid")
-        idle=$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$idle_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')
+        idle=$(x_session_cpu "$pid" "$idle_seconds")
         log "$script: ${idle}% CPU over ${idle_seconds}s with the caret at the line's end"
         [[ -n ${VELLARO_E2E_SANITIZED:-} ]] ||
             awk -v i="$idle" -v b="$idle_bound" 'BEGIN { exit !(i <= b) }' || fail "$script: ${idle}% CPU while idle, over ${idle_bound}%"

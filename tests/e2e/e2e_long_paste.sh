@@ -14,8 +14,6 @@ readonly idle_seconds=5
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
 # fill <spot x> <spot y> <text file>: replaces a field's text by pasting the file.
 fill() {
     xclip -selection clipboard -i "$3"
@@ -64,10 +62,7 @@ for field in Edit1 Edit2; do
 
     click_at "${spot[@]}"
     sleep 1
-    before=$(cpu_ticks "$pid")
-    sleep "$idle_seconds"
-    after=$(cpu_ticks "$pid")
-    idle=$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$idle_seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }')
+    idle=$(x_session_cpu "$pid" "$idle_seconds")
     log "$field: ${idle}% CPU over ${idle_seconds}s with the focus in the field"
     awk -v i="$idle" -v b="$idle_bound" 'BEGIN { exit !(i <= b) }' || fail "$field: ${idle}% CPU while idle, over ${idle_bound}%"
 done

@@ -47,11 +47,7 @@ x_session_poll 15 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not com
 log "weston on $socket"
 
 # A session bus of our own; the accessibility bus and its registry start on demand from it.
-dbus-daemon --session --nofork --print-address=3 3>"$scratch/bus" >"$scratch/dbus.log" 2>&1 &
-pids+=($!)
-x_session_poll 15 test -s "$scratch/bus" || fail "no session bus"
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$scratch/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus pids
 
 WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 WAYLAND_DEBUG=client \
     "$program" >"$scratch/vellaro.log" 2>&1 &

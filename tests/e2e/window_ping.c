@@ -13,22 +13,7 @@
 
 #include <xcb/xcb.h>
 
-static xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, (uint16_t)strlen(name), name), NULL);
-    if (reply == NULL) {
-        return XCB_ATOM_NONE;
-    }
-    const xcb_atom_t found = reply->atom;
-    free(reply);
-    return found;
-}
-
-static double now_ms(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
-}
+#include "xcb_helpers.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

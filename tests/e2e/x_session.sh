@@ -6,6 +6,8 @@
 #   x_session_launch <log file> <program>...  starts a program in the session; its pid: x_session_program_pid
 #   x_session_stop                            ends the program (unless its pid was cleared), then
 #                                             what x_session_start started, newest first
+#   x_session_cpu <pid> <seconds>             waits that long and prints the share of one core the
+#                                             process took meanwhile, in per cent, one decimal
 #
 # The session has no session bus and none of the user's settings, and Qt uses its X11 plugin
 # whatever the surrounding run asked for. Its locale is C.UTF-8: in the plain C locale of a
@@ -23,6 +25,14 @@ x_session_poll() {
         sleep 0.1
     done
     return 1
+}
+
+x_session_cpu() {
+    local before after
+    before=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+    sleep "$2"
+    after=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+    awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$2" 'BEGIN { printf "%.1f", 100 * t / hz / s }'
 }
 
 x_session_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }

@@ -8,6 +8,7 @@
 #include <QtPlugin>
 
 #include "EditModel.h"
+#include "key_script.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
@@ -32,43 +33,30 @@ struct Fixture {
     }
 };
 
-// A key script: tokens separated by blanks. 'text' types text a character at a time;
-// ~x~ is x committed by an input method (a dead key's letter); a key name may carry
-// modifiers, C+ (Control), S+ (Shift), CS+ (both): Left, Right, Home, End, BS, Del, Ins,
-// A, C, K, U, V, X, Z.
+// Plays a key script (key_script.h) on the model alone: typed text a character at a time,
+// as key events that carry it.
 void play(EditModel& model, const QString& script) {
-    static const QHash<QString, Qt::Key> keys = {
-            {"Left", Qt::Key_Left},    {"Right", Qt::Key_Right}, {"Home", Qt::Key_Home},  {"End", Qt::Key_End},
-            {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete},  {"Ins", Qt::Key_Insert}, {"A", Qt::Key_A},
-            {"C", Qt::Key_C},          {"K", Qt::Key_K},         {"U", Qt::Key_U},        {"V", Qt::Key_V},
-            {"X", Qt::Key_X},          {"Z", Qt::Key_Z},
-    };
-    for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (token.startsWith(QLatin1Char('\''))) {
-            for (const QChar c : token.mid(1, token.size() - 2)) {
-                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-                QVERIFY(model.handleKey(&key));
+    vellaro::test::playScript(script, [&model](const vellaro::test::ScriptStep& step) {
+        switch (step.kind) {
+            case vellaro::test::ScriptStep::Type:
+                for (const QChar c : step.text) {
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                    QVERIFY(model.handleKey(&key));
+                }
+                break;
+            case vellaro::test::ScriptStep::Commit: {
+                QInputMethodEvent commit;
+                commit.setCommitString(step.text);
+                model.inputMethod(commit, true);
+                break;
             }
-            continue;
+            case vellaro::test::ScriptStep::Key: {
+                QKeyEvent key(QEvent::KeyPress, step.key, step.modifiers);
+                model.handleKey(&key);
+                break;
+            }
         }
-        if (token.startsWith(QLatin1Char('~'))) {
-            QInputMethodEvent commit;
-            commit.setCommitString(token.mid(1, token.size() - 2));
-            model.inputMethod(commit, true);
-            continue;
-        }
-        Qt::KeyboardModifiers modifiers;
-        QString name = token;
-        if (const qsizetype plus = token.indexOf(QLatin1Char('+')); plus > 0) {
-            const QString prefix = token.left(plus);
-            modifiers.setFlag(Qt::ControlModifier, prefix.contains(QLatin1Char('C')));
-            modifiers.setFlag(Qt::ShiftModifier, prefix.contains(QLatin1Char('S')));
-            name = token.mid(plus + 1);
-        }
-        QVERIFY2(keys.contains(name), qPrintable(token));
-        QKeyEvent key(QEvent::KeyPress, keys.value(name), modifiers);
-        model.handleKey(&key);
-    }
+    });
 }
 
 }  // namespace
@@ -86,6 +74,7 @@ private slots:
     void inputMethodSelectionKeepsTheText();
     void historyTextIsBounded();
     void historyRecordsAreBounded();
+    void pastedTextIsHeldOnce();
     void longWordsStepInReach();
 };
 
@@ -312,6 +301,25 @@ void EditModelTest::historyRecordsAreBounded() {
     }
     QVERIFY(undone > 9000);
     QCOMPARE(model.text(), QString(30'000 - undone, QLatin1Char('7')));
+}
+
+// A text pasted into an empty field is held once, by the field and by its undo records,
+// through undo and redo: a paste of 10^7 characters costs 20 MB, not 40.
+void EditModelTest::pastedTextIsHeldOnce() {
+    Fixture fixture;
+    EditModel& model = fixture.model;
+    const QString pasted(10'000'000, QLatin1Char('7'));
+    model.paste(pasted);
+    QVERIFY(model.text().constData() == pasted.constData());
+    model.undo();
+    QVERIFY(model.text().isEmpty());
+    model.redo();
+    QVERIFY(model.text().constData() == pasted.constData());
+    play(model, QStringLiteral("C+A Del"));
+    QVERIFY(model.text().isEmpty());
+    model.undo();
+    QVERIFY(model.text().constData() == pasted.constData());
+    QCOMPARE(model.text(), pasted);
 }
 
 // A word step in a word longer than the text around the caret that is laid out looks

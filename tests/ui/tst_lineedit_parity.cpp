@@ -24,6 +24,7 @@
 #include <QtPlugin>
 
 #include "OperandEdit.h"
+#include "edit_state.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
@@ -35,13 +36,9 @@ namespace {
 // click at x means the same place in either.
 constexpr int MouseWidth = 400;
 
+// The editor's state, and the clipboard and the primary selection it may have written.
 struct Snapshot {
-    QString text;
-    int cursor;
-    int selectionStart;
-    QString selected;
-    bool undo;
-    bool redo;
+    vellaro::test::EditState edit;
     QString clipboard;
     QString primary;
 
@@ -49,14 +46,8 @@ struct Snapshot {
 };
 
 QString describe(const Snapshot& s) {
-    return QStringLiteral("text \"%1\" cursor %2 selection %3 \"%4\" undo %5 redo %6 clipboard \"%7\" primary \"%8\"")
-            .arg(s.text)
-            .arg(s.cursor)
-            .arg(s.selectionStart)
-            .arg(s.selected)
-            .arg(s.undo)
-            .arg(s.redo)
-            .arg(s.clipboard, s.primary);
+    return vellaro::test::describe(s.edit) +
+           QStringLiteral(" clipboard \"%1\" primary \"%2\"").arg(s.clipboard, s.primary);
 }
 
 QString primaryText() {
@@ -66,14 +57,7 @@ QString primaryText() {
 
 template <typename Edit>
 Snapshot snapshot(const Edit& edit) {
-    return {edit.text(),
-            edit.cursorPosition(),
-            edit.selectionStart(),
-            edit.selectedText(),
-            edit.isUndoAvailable(),
-            edit.isRedoAvailable(),
-            QGuiApplication::clipboard()->text(),
-            primaryText()};
+    return {vellaro::test::editState(edit), QGuiApplication::clipboard()->text(), primaryText()};
 }
 
 void restoreClipboard(const QString& clipboard, const QString& primary) {

@@ -3,6 +3,7 @@
 // pixel as Qt's own editor draws them.
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include <QApplication>
@@ -15,11 +16,23 @@
 #include <QTextBlock>
 
 #include "Controls.h"
+#include "pictures.h"
+
+using vellaro::test::picture;
 
 namespace {
 
-QImage picture(QWidget* widget) {
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+// Data with a rich form besides its plain text: HTML, or Markdown offered first, which Qt's
+// text controls take before any other form, even where they take no rich text.
+QMimeData* withRichForm(const QString& rich, const QString& plain) {
+    auto* data = new QMimeData;
+    if (rich == QLatin1String("markdown")) {
+        data->setData(QStringLiteral("text/markdown"), "**bold** _markdown_");
+    } else {
+        data->setHtml(QStringLiteral("<b>bold</b> <i>html</i>"));
+    }
+    data->setText(plain);
+    return data;
 }
 
 void prepare(QPlainTextEdit& edit, const QString& text) {
@@ -86,6 +99,7 @@ private slots:
     void programLinesAreNotInTheHistory();
     void pasteTakesPlainText_data();
     void pasteTakesPlainText();
+    void dropTakesPlainText_data();
     void dropTakesPlainText();
     void longLinesLookAsQtDrawsThem_data();
     void longLinesLookAsQtDrawsThem();
@@ -173,21 +187,22 @@ void LogMemoTest::programLinesAreNotInTheHistory() {
 
 void LogMemoTest::pasteTakesPlainText_data() {
     QTest::addColumn<int>("way");  // 0 Ctrl+V, 1 Shift+Insert, 2 the menu's entry
-    QTest::newRow("Ctrl+V") << 0;
-    QTest::newRow("Shift+Insert") << 1;
-    QTest::newRow("pasteFrom") << 2;
+    QTest::addColumn<QString>("rich");
+    for (const char* rich : {"html", "markdown"}) {
+        QTest::addRow("Ctrl+V, %s", rich) << 0 << QString::fromLatin1(rich);
+        QTest::addRow("Shift+Insert, %s", rich) << 1 << QString::fromLatin1(rich);
+        QTest::addRow("pasteFrom, %s", rich) << 2 << QString::fromLatin1(rich);
+    }
 }
 
 void LogMemoTest::pasteTakesPlainText() {
     QFETCH(int, way);
+    QFETCH(QString, rich);
     vellaro::ui::LogMemo log;
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
     log.add(QStringLiteral("2+3=5"));
-    auto* data = new QMimeData;
-    data->setHtml(QStringLiteral("<b>bold</b> <i>html</i>"));
-    data->setText(QStringLiteral("plain\ntext"));
-    QGuiApplication::clipboard()->setMimeData(data);
+    QGuiApplication::clipboard()->setMimeData(withRichForm(rich, QStringLiteral("plain\ntext")));
     switch (way) {
         case 0:
             QTest::keyClick(&log, Qt::Key_V, Qt::ControlModifier);
@@ -209,20 +224,25 @@ void LogMemoTest::pasteTakesPlainText() {
     QCOMPARE(log.toPlainText(), QStringLiteral("2+3=5"));
 }
 
+void LogMemoTest::dropTakesPlainText_data() {
+    QTest::addColumn<QString>("rich");
+    QTest::newRow("html") << "html";
+    QTest::newRow("markdown") << "markdown";
+}
+
 void LogMemoTest::dropTakesPlainText() {
+    QFETCH(QString, rich);
     vellaro::ui::LogMemo log;
     log.resize(250, 120);
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
     log.add(QStringLiteral("2+3=5"));
-    QMimeData data;
-    data.setHtml(QStringLiteral("<b>bold</b>"));
-    data.setText(QStringLiteral("dropped "));
+    const std::unique_ptr<QMimeData> data(withRichForm(rich, QStringLiteral("dropped ")));
     const QPoint at(3, log.cursorRect(log.textCursor()).center().y());
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(log.viewport(), &enter);
     QVERIFY(enter.isAccepted());
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(log.viewport(), &drop);
     QCOMPARE(log.toPlainText(), QStringLiteral("dropped 2+3=5"));
     QCOMPARE(log.document()->begin().begin().fragment().charFormat().fontWeight(), QFont::Normal);

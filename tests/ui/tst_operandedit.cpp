@@ -12,39 +12,16 @@
 #include <QtPlugin>
 
 #include "OperandEdit.h"
+#include "key_script.h"
+#include "pictures.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
+using vellaro::test::picture;
+using vellaro::test::play;
 using vellaro::ui::OperandEdit;
 
 namespace {
-
-// A key script: tokens separated by blanks. 'text' types text; a key name may carry
-// modifiers, C+ (Control), S+ (Shift), CS+ (both): Left, Right, Home, End, BS, Del,
-// Return, A, C, V, X, Z.
-void play(QWidget* widget, const QString& script) {
-    static const QHash<QString, Qt::Key> keys = {
-            {"Left", Qt::Key_Left},    {"Right", Qt::Key_Right}, {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
-            {"BS", Qt::Key_Backspace}, {"Del", Qt::Key_Delete},  {"Return", Qt::Key_Return}, {"A", Qt::Key_A},
-            {"C", Qt::Key_C},          {"V", Qt::Key_V},         {"X", Qt::Key_X},           {"Z", Qt::Key_Z},
-    };
-    for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (token.startsWith(QLatin1Char('\''))) {
-            QTest::keyClicks(widget, token.mid(1, token.size() - 2));
-            continue;
-        }
-        Qt::KeyboardModifiers modifiers;
-        QString name = token;
-        if (const qsizetype plus = token.indexOf(QLatin1Char('+')); plus > 0) {
-            const QString prefix = token.left(plus);
-            modifiers.setFlag(Qt::ControlModifier, prefix.contains(QLatin1Char('C')));
-            modifiers.setFlag(Qt::ShiftModifier, prefix.contains(QLatin1Char('S')));
-            name = token.mid(plus + 1);
-        }
-        QVERIFY2(keys.contains(name), qPrintable(token));
-        QTest::keyClick(widget, keys.value(name), modifiers);
-    }
-}
 
 // The process's resident memory, from /proc.
 qint64 residentBytes() {
@@ -58,10 +35,6 @@ qint64 residentBytes() {
         }
     }
     return -1;
-}
-
-QImage picture(QWidget* widget) {
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QString digits(qsizetype count) {

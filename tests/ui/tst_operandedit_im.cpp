@@ -11,7 +11,13 @@
 #include <random>
 
 #include "OperandEdit.h"
+#include "edit_state.h"
+#include "pictures.h"
 
+using vellaro::test::describe;
+using vellaro::test::editState;
+using vellaro::test::picture;
+using vellaro::test::pixelsOf;
 using vellaro::ui::OperandEdit;
 
 namespace {
@@ -139,36 +145,6 @@ void play(QWidget* widget, const Step& step) {
     }
 }
 
-struct State {
-    QString text;
-    int cursor;
-    int selectionStart;
-    QString selected;
-    bool undo;
-    bool redo;
-    bool operator==(const State&) const = default;
-};
-
-QString describe(const State& s) {
-    return QStringLiteral("'%1' caret %2 selection %3 '%4' undo %5 redo %6")
-            .arg(s.text)
-            .arg(s.cursor)
-            .arg(s.selectionStart)
-            .arg(s.selected)
-            .arg(s.undo)
-            .arg(s.redo);
-}
-
-State stateOf(const QLineEdit& line) {
-    return {line.text(),         line.cursorPosition(),  line.selectionStart(),
-            line.selectedText(), line.isUndoAvailable(), line.isRedoAvailable()};
-}
-
-State stateOf(const OperandEdit& field) {
-    return {field.text(),         field.cursorPosition(),  field.selectionStart(),
-            field.selectedText(), field.isUndoAvailable(), field.isRedoAvailable()};
-}
-
 // A line edit and a field side by side in one window, given the same steps.
 class Pair {
 public:
@@ -202,9 +178,9 @@ public:
             script += step.describe() + QLatin1Char(' ');
             play(line_, step);
             play(field_, step);
-            if (stateOf(*line_) != stateOf(*field_)) {
-                return script + QStringLiteral("\n  line edit: ") + describe(stateOf(*line_)) +
-                       QStringLiteral("\n  field:     ") + describe(stateOf(*field_));
+            if (editState(*line_) != editState(*field_)) {
+                return script + QStringLiteral("\n  line edit: ") + describe(editState(*line_)) +
+                       QStringLiteral("\n  field:     ") + describe(editState(*field_));
             }
         }
         // The undo steps, one by one: each must bring back the same text.
@@ -212,9 +188,10 @@ public:
             script += QStringLiteral("undo ");
             line_->undo();
             field_->undo();
-            if (stateOf(*line_).text != stateOf(*field_).text || stateOf(*line_).undo != stateOf(*field_).undo) {
-                return script + QStringLiteral("\n  line edit: ") + describe(stateOf(*line_)) +
-                       QStringLiteral("\n  field:     ") + describe(stateOf(*field_));
+            if (editState(*line_).text != editState(*field_).text ||
+                editState(*line_).undo != editState(*field_).undo) {
+                return script + QStringLiteral("\n  line edit: ") + describe(editState(*line_)) +
+                       QStringLiteral("\n  field:     ") + describe(editState(*field_));
             }
         }
         return {};
@@ -240,20 +217,6 @@ private:
     QLineEdit* line_ = nullptr;
     OperandEdit* field_ = nullptr;
 };
-
-QImage picture(QWidget* widget) {
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-int pixelsOf(const QImage& image, QRgb colour) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            count += image.pixel(x, y) == colour ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 }  // namespace
 

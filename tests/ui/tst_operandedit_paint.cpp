@@ -9,14 +9,13 @@
 
 #include "Look.h"
 #include "OperandEdit.h"
+#include "pictures.h"
 
+using vellaro::test::picture;
+using vellaro::test::pixelsOf;
 using vellaro::ui::OperandEdit;
 
 namespace {
-
-QImage picture(QWidget* widget) {
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 bool dark(QRgb pixel) {
     return qGray(pixel) < 128;
@@ -36,16 +35,6 @@ std::pair<int, int> inkRows(const QImage& image, int left, int right) {
         }
     }
     return {top, bottom};
-}
-
-int pixelsOf(const QImage& image, QRgb colour) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            count += image.pixel(x, y) == colour ? 1 : 0;
-        }
-    }
-    return count;
 }
 
 bool darkWithin(const QImage& image, const QRect& rect) {
