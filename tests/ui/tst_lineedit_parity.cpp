@@ -1,9 +1,10 @@
 // The operand field against Qt's own line edit: seeded random scripts of typing, pasting,
-// composing and the standard keys, played on a QLineEdit and on an OperandEdit from the
-// same state, with clicks, double and triple clicks, shift-clicks, drags and middle
-// clicks on texts both lay out alike, compared after every step (text, caret, selection, undo and redo, the
-// clipboard and the primary selection). Run once per keyboard scheme, picked by the
-// platform theme the test links in (QT_QPA_PLATFORMTHEME=vellaro-x11 and so on).
+// composing, the focus leaving and coming back for any reason and the standard keys,
+// played on a QLineEdit and on an OperandEdit from the same state, with clicks, double and
+// triple clicks, shift-clicks, drags and middle clicks on texts both lay out alike,
+// compared after every step (text, caret, selection, undo and redo, the clipboard and the
+// primary selection). Run once per keyboard scheme, picked by the platform theme the test
+// links in (QT_QPA_PLATFORMTHEME=vellaro-x11 and so on).
 //
 // Where the line edit is wrong for the operand fields, the field keeps its own rule and
 // the scripts stay clear of it: the line edit cuts its text at 32,767 characters (the
@@ -148,7 +149,7 @@ const Qt::KeyboardModifiers modifierSets[] = {
 
 // One step of a script, played the same on either widget.
 struct Step {
-    enum Kind { Type, Press, Clipboard, Commit, ImSelection, TabIn, Mouse } kind;
+    enum Kind { Type, Press, Clipboard, Commit, ImSelection, Refocus, Mouse } kind;
     QString text;
     int key = 0;
     Qt::KeyboardModifiers modifiers;
@@ -160,6 +161,9 @@ struct Step {
     int clicks = 1;
     int x = 0;
     int toX = -1;
+    // Refocus: why the focus leaves and why it comes back.
+    Qt::FocusReason out = Qt::TabFocusReason;
+    Qt::FocusReason in = Qt::TabFocusReason;
 
     QString name() const {
         switch (kind) {
@@ -175,8 +179,8 @@ struct Step {
                 return QStringLiteral("input method commits \"%1\"").arg(text);
             case ImSelection:
                 return QStringLiteral("input method selects %1+%2").arg(start).arg(length);
-            case TabIn:
-                return QStringLiteral("Tab into the field");
+            case Refocus:
+                return QStringLiteral("focus out (reason %1) and in (reason %2)").arg(out).arg(in);
             case Mouse:
                 return QStringLiteral("%1%2 click%3 at %4%5")
                         .arg(modifiers & Qt::ShiftModifier ? QStringLiteral("shift ") : QString())
@@ -217,7 +221,14 @@ Step randomStep(QRandomGenerator& random) {
         step.start = random.bounded(6);
         step.length = random.bounded(-3, 4);
     } else if (roll < 42) {
-        step.kind = Step::TabIn;
+        step.kind = Step::Refocus;
+        // Tab, Shift+Tab and a mnemonic select all coming in; a menu or another window
+        // going out leaves the selection.
+        const Qt::FocusReason reasons[] = {Qt::TabFocusReason,   Qt::BacktabFocusReason,      Qt::ShortcutFocusReason,
+                                           Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::MouseFocusReason,
+                                           Qt::OtherFocusReason};
+        step.out = reasons[random.bounded(static_cast<int>(std::size(reasons)))];
+        step.in = reasons[random.bounded(static_cast<int>(std::size(reasons)))];
     } else if (roll < 50) {
         step.kind = Step::Mouse;
         const int what = random.bounded(6);
@@ -303,10 +314,10 @@ void play(QWidget* widget, const Step& step) {
         case Step::Mouse:
             playMouse(widget, step);
             break;
-        case Step::TabIn: {
-            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        case Step::Refocus: {
+            QFocusEvent out(QEvent::FocusOut, step.out);
             QApplication::sendEvent(widget, &out);
-            QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+            QFocusEvent in(QEvent::FocusIn, step.in);
             QApplication::sendEvent(widget, &in);
             break;
         }

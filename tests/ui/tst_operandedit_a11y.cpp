@@ -46,7 +46,11 @@ QString describe(QAccessibleEvent* event) {
             return QStringLiteral("caret %1").arg(static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
         case QAccessible::TextSelectionChanged: {
             auto* e = static_cast<QAccessibleTextSelectionEvent*>(event);
-            return QStringLiteral("selection %1-%2").arg(e->selectionStart()).arg(e->selectionEnd());
+            // The caret rides along: the line edit sends no caret event while a selection stands.
+            return QStringLiteral("selection %1-%2 caret %3")
+                    .arg(e->selectionStart())
+                    .arg(e->selectionEnd())
+                    .arg(e->cursorPosition());
         }
         case QAccessible::Focus:
             return QStringLiteral("focus");
@@ -271,9 +275,9 @@ void OperandEditA11yTest::noSelectionNewsWithoutASelection() {
     QCOMPARE(fieldEvents.filter(QStringLiteral("selection")), QStringList());
     QVERIFY(!fieldEvents.filter(QStringLiteral("caret")).isEmpty());
     press(&field, {Qt::Key_Left, Qt::ShiftModifier, {}});
-    QCOMPARE(fieldEvents.filter(QStringLiteral("selection")), QStringList{QStringLiteral("selection 5-6")});
+    QCOMPARE(fieldEvents.filter(QStringLiteral("selection")), QStringList{QStringLiteral("selection 5-6 caret 5")});
     press(&field, {Qt::Key_End, {}, {}});
-    QCOMPARE(fieldEvents.filter(QStringLiteral("selection")).last(), QStringLiteral("selection -1--1"));
+    QCOMPARE(fieldEvents.filter(QStringLiteral("selection")).last(), QStringLiteral("selection -1--1 caret 6"));
 }
 
 namespace {

@@ -83,6 +83,7 @@ private slots:
     void focusLeavingTakesTheSelection();
     void caretShownAfterEveryKey_data();
     void caretShownAfterEveryKey();
+    void viewComesBackAfterADeletion_data();
     void viewComesBackAfterADeletion();
     void scrollsByPixelsOverTabs_data();
     void scrollsByPixelsOverTabs();
@@ -223,23 +224,35 @@ void OperandEditPaintTest::caretShownAfterEveryKey() {
     }
 }
 
+void OperandEditPaintTest::viewComesBackAfterADeletion_data() {
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QChar>("deleted");
+    QTest::addColumn<int>("scrolledPast");  // the long text's first character shown at least this far in
+    QTest::newRow("digits") << QStringLiteral("12") << QChar(u'9') << 400;
+    // A right-to-left paragraph scrolls on a path of its own, and lays out more to its left.
+    QTest::newRow("Hebrew") << QStringLiteral("אב") << QChar(u'ג') << 200;
+}
+
 // Most of a long text deleted: the rest shows from its start, not scrolled out of view.
 void OperandEditPaintTest::viewComesBackAfterADeletion() {
+    QFETCH(QString, kept);
+    QFETCH(QChar, deleted);
+    QFETCH(int, scrolledPast);
     Window window;
     QVERIFY(QTest::qWaitForWindowActive(&window.form));
     OperandEdit* field = window.field;
     field->setFocus(Qt::OtherFocusReason);
-    field->setText(QStringLiteral("12") + QString(500, QLatin1Char('9')));
-    QVERIFY(field->firstVisible() > 400);
+    field->setText(kept + QString(500, deleted));
+    QVERIFY(field->firstVisible() > scrolledPast);
     field->setSelection(2, 500);
     QTest::keyClick(field, Qt::Key_Delete);
-    QCOMPARE(field->text(), QStringLiteral("12"));
+    QCOMPARE(field->text(), kept);
     QCOMPARE(field->firstVisible(), 0);
     field->clearFocus();
     OperandEdit fresh;
     fresh.setGeometry(field->geometry());
     vellaro::ui::applyLook(fresh);
-    fresh.setText(QStringLiteral("12"));
+    fresh.setText(kept);
     QCOMPARE(picture(field), picture(&fresh));
 }
 
