@@ -842,7 +842,11 @@ void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
             {"Copy", selection, [this] { copy(); }},
             {"Paste", ClipboardReader::instance().mayHaveText(QClipboard::Clipboard), [this] { paste(); }},
             {"Delete", selection, [this] { del(); }},
-            {"Select All", !model_.text().isEmpty(), [this] { selectAll(); }},
+            // Nothing to do once all is selected, as in the line edit.
+            {"Select All",
+             !model_.text().isEmpty() &&
+                     !(model_.selectionStart() == 0 && model_.selectionEnd() == model_.text().size()),
+             [this] { selectAll(); }},
     };
     showEditMenu(this, entries, event->globalPos());
 }

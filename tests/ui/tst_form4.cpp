@@ -5,9 +5,11 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
@@ -1071,18 +1074,57 @@ void Form4Test::scrollBarShowsTheLog() {
 
 void Form4Test::contextMenus_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("log") << "Memo1";
-    QTest::newRow("first field") << "Edit1";
-    QTest::newRow("second field") << "Edit2";
+    QTest::addColumn<QString>("selected");  // "", "part", "all"; "empty" for no text
+    for (const char* name : {"Memo1", "Edit1", "Edit2"}) {
+        for (const char* selected : {"", "part", "all", "empty"}) {
+            QTest::addRow("%s, %s", name, *selected ? selected : "no selection") << name << selected;
+        }
+    }
 }
+
+namespace {
+
+// The text and the selection of a contextMenus row, in a field or in a plain text edit.
+template <typename Edit>
+void prepareForMenu(Edit& edit, const QString& selected) {
+    const QString text = selected == QLatin1String("empty") ? QString() : QStringLiteral("12345");
+    if constexpr (std::is_base_of_v<QPlainTextEdit, Edit>) {
+        edit.setPlainText(text);
+        QTextCursor cursor = edit.textCursor();
+        if (selected == QLatin1String("part")) {
+            cursor.setPosition(1);
+            cursor.setPosition(3, QTextCursor::KeepAnchor);
+        } else if (selected == QLatin1String("all")) {
+            cursor.select(QTextCursor::Document);
+        }
+        edit.setTextCursor(cursor);
+    } else {
+        edit.setText(text);
+        if (selected == QLatin1String("part")) {
+            edit.setSelection(1, 2);
+        } else if (selected == QLatin1String("all")) {
+            edit.selectAll();
+        }
+    }
+}
+
+// An edit menu's entries as the user sees them: the text, and whether it can be chosen.
+QString entryAsShown(const QAction* action) {
+    return action->text() + (action->isEnabled() ? QLatin1String(" (enabled)") : QLatin1String(" (disabled)"));
+}
+
+}  // namespace
 
 void Form4Test::contextMenus() {
     QFETCH(QString, name);
+    QFETCH(QString, selected);
     QWidget* widget = control(name.toLatin1().constData());
-    if (auto* edit = qobject_cast<Field*>(widget)) {
-        edit->setText(QStringLiteral("12345"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+    auto* field = qobject_cast<Field*>(widget);
+    if (field != nullptr) {
+        prepareForMenu(*field, selected);
     } else {
-        memo()->setPlainText(QStringLiteral("12345"));
+        prepareForMenu(*memo(), selected);
     }
 
     QStringList offered;
@@ -1096,13 +1138,12 @@ void Form4Test::contextMenus() {
         poll.stop();
         for (QAction* action : menu->actions()) {
             if (!action->isSeparator()) {
-                offered << action->text();
+                offered << entryAsShown(action);
             }
-            if (action->text().startsWith(QLatin1String("Select All"))) {
+            if (action->text().startsWith(QLatin1String("Select All")) && selected.isEmpty()) {
                 action->trigger();
-                auto* edit = qobject_cast<Field*>(widget);
-                selectAllWorked = edit != nullptr ? edit->selectedText() == QLatin1String("12345")
-                                                  : memo()->textCursor().selectedText() == QLatin1String("12345");
+                selectAllWorked = field != nullptr ? field->selectedText() == QLatin1String("12345")
+                                                   : memo()->textCursor().selectedText() == QLatin1String("12345");
             }
         }
         menu->close();
@@ -1112,22 +1153,31 @@ void Form4Test::contextMenus() {
     QTest::mouseClick(target, Qt::RightButton);
     QTRY_VERIFY(!offered.isEmpty());
 
-    // The five entries as Qt's own editors write them, with their mnemonics and the keys
-    // that do the same after a tab; their undo and redo entries are not offered.
+    // The five entries as Qt's own editors write them and offer them in the same state, with
+    // their mnemonics and the keys that do the same after a tab; their undo and redo entries
+    // are not offered.
     QLineEdit line;
     QPlainTextEdit plain;
-    QMenu* standard = widget == memo() ? plain.createStandardContextMenu() : line.createStandardContextMenu();
+    QMenu* standard = nullptr;
+    if (widget == memo()) {
+        prepareForMenu(plain, selected);
+        standard = plain.createStandardContextMenu();
+    } else {
+        prepareForMenu(line, selected);
+        standard = line.createStandardContextMenu();
+    }
     QStringList expected;
     for (const QAction* action : standard->actions()) {
         const QString entry = action->text().section(u'\t', 0, 0).remove(u'&');
         if (QStringList{"Cut", "Copy", "Paste", "Delete", "Select All"}.contains(entry)) {
-            expected << action->text();
+            expected << entryAsShown(action);
         }
     }
+    delete standard;
     QCOMPARE(expected.size(), 5);
     QVERIFY(expected.join(u' ').contains(QLatin1String("Cu&t\tCtrl+X")));
     QCOMPARE(offered, expected);
-    QVERIFY(selectAllWorked);
+    QVERIFY(selectAllWorked || !selected.isEmpty());
 }
 
 QTEST_MAIN(Form4Test)
