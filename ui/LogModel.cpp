@@ -382,9 +382,9 @@ void LogModel::appendRecord(Record c) {
     }
     if (!history_.empty()) {
         Record& last = history_.back();
-        const bool mayMerge = (last.blockPart && c.blockPart && !last.blockEnd) || (!c.blockPart && !last.blockPart) ||
-                              (c.command == Command::Inserted && last.command == c.command && last.blockPart &&
-                               !c.blockPart);
+        const bool mayMerge =
+                (last.blockPart && c.blockPart && !last.blockEnd) || (!c.blockPart && !last.blockPart) ||
+                (c.command == Command::Inserted && last.command == c.command && last.blockPart && !c.blockPart);
         if (mayMerge && last.command == c.command) {
             if (c.command == Command::Inserted && last.position + last.length == c.position &&
                 last.bufferPosition + last.length == c.bufferPosition) {
@@ -642,7 +642,8 @@ void LogModel::insertWithBreaks(const QString& text, bool pasted) {
             if (blockEnd > blockStart) {
                 const QString part = text.mid(blockStart, blockEnd - blockStart);
                 rawInsertText(position_, part, base + blockStart);
-                appendRecord({Command::Inserted, editBlock_ > 0, false, position_, base + blockStart, sizeOf(part), {}});
+                appendRecord(
+                        {Command::Inserted, editBlock_ > 0, false, position_, base + blockStart, sizeOf(part), {}});
                 position_ += sizeOf(part);
             }
             rawInsertBreak(position_);
@@ -949,53 +950,71 @@ void layOut(LaidOut& out, const QString& text, const QFont& font, const QTextOpt
 
 }  // namespace
 
+// A line longer than WholeLine is measured in part: its first WholeLine characters as
+// they are, and past them a slice around the column, the characters before the slice
+// counted at the average width of the line's start. Both ways of the measure use the same
+// estimate, so Up and Down come back to where they left.
+qreal LogModel::averageAdvance(int index) const {
+    const QString& text = line(index);
+    int from = 0;
+    int to = WholeLine;
+    widenToPairs(text, from, to);
+    LaidOut out;
+    layOut(out, text.left(to), font_, option_, textWidth_, margin_);
+    lastLaidOut_ = std::max(lastLaidOut_, to);
+    return out.line.isValid() && to > 0 ? out.line.naturalTextWidth() / to : 0;
+}
+
 qreal LogModel::xOf(int index, int column) const {
     const QString& text = line(index);
     int from = 0;
     int to = sizeOf(text);
+    qreal before = 0;
     if (to > WholeLine) {
-        // A slice from the line's start while the caret is near it; further on, the slice
-        // around the caret, with the characters before it counted at its average width.
-        from = column <= WholeLine ? 0 : column - MeasureReach;
-        to = std::min(to, column + MeasureReach);
+        if (column <= WholeLine) {
+            to = WholeLine;
+        } else {
+            from = column - MeasureReach;
+            to = std::min(to, column + MeasureReach);
+            before = averageAdvance(index) * from;
+        }
         widenToPairs(text, from, to);
     }
     LaidOut out;
     layOut(out, text.mid(from, to - from), font_, option_, textWidth_, margin_);
     lastLaidOut_ = std::max(lastLaidOut_, to - from);
-    if (!out.line.isValid()) {
-        return 0;
-    }
-    qreal x = out.line.cursorToX(column - from);
-    if (from > 0 && to > from) {
-        x += out.line.naturalTextWidth() * from / (to - from);
-    }
-    return x;
+    return out.line.isValid() ? before + out.line.cursorToX(column - from) : 0;
 }
 
 int LogModel::columnAtX(int index, qreal x) const {
     const QString& text = line(index);
     const int size = sizeOf(text);
-    int to = size;
-    if (size > WholeLine) {
-        // Enough of the line's start to reach x.
-        to = WholeLine;
-        while (true) {
-            int from = 0;
-            widenToPairs(text, from, to);
-            LaidOut out;
-            layOut(out, text.left(to), font_, option_, textWidth_, margin_);
-            lastLaidOut_ = std::max(lastLaidOut_, to);
-            if (to >= size || to >= WidestReach || out.line.naturalTextWidth() + margin_ > x) {
-                return out.line.isValid() ? out.line.xToCursor(x) : 0;
-            }
-            to = std::min(size, to * 4);
-        }
-    }
     LaidOut out;
-    layOut(out, text, font_, option_, textWidth_, margin_);
-    lastLaidOut_ = std::max(lastLaidOut_, size);
-    return out.line.isValid() ? out.line.xToCursor(x) : 0;
+    if (size <= WholeLine) {
+        layOut(out, text, font_, option_, textWidth_, margin_);
+        lastLaidOut_ = std::max(lastLaidOut_, size);
+        return out.line.isValid() ? out.line.xToCursor(x) : 0;
+    }
+    int from = 0;
+    int to = WholeLine;
+    widenToPairs(text, from, to);
+    layOut(out, text.left(to), font_, option_, textWidth_, margin_);
+    lastLaidOut_ = std::max(lastLaidOut_, to);
+    if (!out.line.isValid()) {
+        return 0;
+    }
+    if (x < out.line.naturalTextWidth() + margin_) {
+        return out.line.xToCursor(x);
+    }
+    const qreal average = out.line.naturalTextWidth() / to;
+    const int column = average > 0 ? static_cast<int>(std::min<qreal>((x - margin_) / average, size)) : size;
+    from = std::clamp(column - MeasureReach, 0, size);
+    to = std::min(size, std::max(column, from) + MeasureReach);
+    widenToPairs(text, from, to);
+    LaidOut slice;
+    layOut(slice, text.mid(from, to - from), font_, option_, textWidth_, margin_);
+    lastLaidOut_ = std::max(lastLaidOut_, to - from);
+    return slice.line.isValid() ? from + slice.line.xToCursor(x - average * from) : from;
 }
 
 void LogModel::setX() {

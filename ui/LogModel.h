@@ -14,8 +14,8 @@
 #include <QString>
 #include <QTextOption>
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -193,6 +193,7 @@ private:
     void clearHistory();
     void undoRedo(bool undo);
     void setX();
+    qreal averageAdvance(int line) const;
     qreal xOf(int line, int column) const;
     int columnAtX(int line, qreal x) const;
 
