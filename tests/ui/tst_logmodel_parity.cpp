@@ -456,27 +456,45 @@ QString LogModelParity::compare(const QString& initial, const QList<Step>& steps
 void LogModelParity::namedCases_data() {
     QTest::addColumn<QString>("initial");
     QTest::addColumn<QString>("script");
-    QTest::newRow("typed run is one undo step") << "" << "t:abc|k:Ctrl+Z";
-    QTest::newRow("a move ends the typed run") << "" << "t:ab|k:Left|t:c|k:Ctrl+Z";
-    QTest::newRow("an appended line ends the typed run") << "x" << "k:End|t:ab|p:L1|t:c|k:Ctrl+Z";
-    QTest::newRow("typing after a paste joins the paste's step") << "" << "c:V|k:Ctrl+V|t:ab|k:Ctrl+Z";
-    QTest::newRow("backspaces over typed text are one step") << "" << "t:abc|k:Backspace|k:Backspace|k:Ctrl+Z";
-    QTest::newRow("backspaces over old and new text are two") << "xy" << "k:End|t:a|k:Backspace|k:Backspace"
-                                                                  "|k:Backspace|k:Ctrl+Z";
-    QTest::newRow("deletes forward are one step") << "abcdef" << "k:Right|k:Delete|k:Delete|k:Delete|k:Ctrl+Z";
-    QTest::newRow("undo of deletes puts the caret after them") << "abcdef" << "k:Delete|k:Delete|k:Ctrl+Z|k:Ctrl+Y";
-    QTest::newRow("enter is a step of its own") << "" << "t:a|k:Return|t:b|k:Ctrl+Z|k:Ctrl+Z";
-    QTest::newRow("typed over a selection") << "hello" << "k:Shift+End|t:xy|k:Ctrl+Z|k:Ctrl+Shift+Z";
-    QTest::newRow("paste at the start, undone") << "abc\ndef" << "c:XY|k:Ctrl+V|k:Ctrl+Z";
-    QTest::newRow("paste of lines over a selection") << "abc\ndef" << "k:Shift+Down|c:1\\n2\\n|k:Ctrl+V|k:Ctrl+Z"
-                                                                      "|k:Ctrl+Y";
-    QTest::newRow("the program's line never goes with undo") << "" << "t:a|p:2+3=5|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Y";
-    QTest::newRow("empty log: the first line takes the program's") << "" << "p:L1|p:L2|k:Ctrl+Z";
-    QTest::newRow("written then emptied log: a line of its own") << "" << "t:a|k:Backspace|p:L1|k:Ctrl+Z|k:Ctrl+Z";
-    QTest::newRow("up and down keep the x") << "abcdef\nx\nabcdef" << "k:End|k:Down|k:Down";
+    QTest::newRow("typed run is one undo step") << ""
+                                                << "t:abc|k:Ctrl+Z";
+    QTest::newRow("a move ends the typed run") << ""
+                                               << "t:ab|k:Left|t:c|k:Ctrl+Z";
+    QTest::newRow("an appended line ends the typed run") << "x"
+                                                         << "k:End|t:ab|p:L1|t:c|k:Ctrl+Z";
+    QTest::newRow("typing after a paste joins the paste's step") << ""
+                                                                 << "c:V|k:Ctrl+V|t:ab|k:Ctrl+Z";
+    QTest::newRow("backspaces over typed text are one step") << ""
+                                                             << "t:abc|k:Backspace|k:Backspace|k:Ctrl+Z";
+    QTest::newRow("backspaces over old and new text are two") << "xy"
+                                                              << "k:End|t:a|k:Backspace|k:Backspace"
+                                                                 "|k:Backspace|k:Ctrl+Z";
+    QTest::newRow("deletes forward are one step") << "abcdef"
+                                                  << "k:Right|k:Delete|k:Delete|k:Delete|k:Ctrl+Z";
+    QTest::newRow("undo of deletes puts the caret after them") << "abcdef"
+                                                               << "k:Delete|k:Delete|k:Ctrl+Z|k:Ctrl+Y";
+    QTest::newRow("enter is a step of its own") << ""
+                                                << "t:a|k:Return|t:b|k:Ctrl+Z|k:Ctrl+Z";
+    QTest::newRow("typed over a selection") << "hello"
+                                            << "k:Shift+End|t:xy|k:Ctrl+Z|k:Ctrl+Shift+Z";
+    QTest::newRow("paste at the start, undone") << "abc\ndef"
+                                                << "c:XY|k:Ctrl+V|k:Ctrl+Z";
+    QTest::newRow("paste of lines over a selection") << "abc\ndef"
+                                                     << "k:Shift+Down|c:1\\n2\\n|k:Ctrl+V|k:Ctrl+Z"
+                                                        "|k:Ctrl+Y";
+    QTest::newRow("the program's line never goes with undo") << ""
+                                                             << "t:a|p:2+3=5|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Y";
+    QTest::newRow("empty log: the first line takes the program's") << ""
+                                                                   << "p:L1|p:L2|k:Ctrl+Z";
+    QTest::newRow("written then emptied log: a line of its own") << ""
+                                                                 << "t:a|k:Backspace|p:L1|k:Ctrl+Z|k:Ctrl+Z";
+    QTest::newRow("up and down keep the x") << "abcdef\nx\nabcdef"
+                                            << "k:End|k:Down|k:Down";
     QTest::newRow("up from the first line stays, selecting goes home")
-            << "ab\ncd" << "k:End|k:Up|k:Shift+Up|k:Down|k:Shift+Down|k:Shift+Down";
-    QTest::newRow("end and home of a line") << "ab\ncd" << "k:Down|k:End|k:Shift+Home|k:Ctrl+End|k:Ctrl+Home";
+            << "ab\ncd"
+            << "k:End|k:Up|k:Shift+Up|k:Down|k:Shift+Down|k:Shift+Down";
+    QTest::newRow("end and home of a line") << "ab\ncd"
+                                            << "k:Down|k:End|k:Shift+Home|k:Ctrl+End|k:Ctrl+Home";
     QTest::newRow("right to left line: right goes back")
             << QString::fromUtf16(u"שלום עולם") << "k:End|k:Right|k:Right|k:Left|k:Ctrl+Right";
     QTest::newRow("right to left line: up and down")
@@ -485,32 +503,41 @@ void LogModelParity::namedCases_data() {
             << QString::fromUtf16(u"e\u0301x") << "k:Delete|k:Ctrl+Z|k:Right|k:Backspace";
     QTest::newRow("backspace takes a pair whole") << QString::fromUtf16(u"a\U0001F600") << "k:End|k:Backspace";
     QTest::newRow("word steps over punctuation and lines")
-            << "ab, cd...ef\n  gh" << "k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Left";
-    QTest::newRow("ctrl+backspace and ctrl+delete") << "one two three" << "k:End|k:Ctrl+Backspace|k:Ctrl+Home"
-                                                                         "|k:Ctrl+Delete|k:Ctrl+Z";
-    QTest::newRow("left with a selection goes to its start") << "abcdef" << "k:Right|k:Shift+Right|k:Shift+Right"
-                                                                            "|k:Left";
-    QTest::newRow("cut and copy") << "abc\ndef" << "k:Shift+Down|k:Ctrl+C|k:Ctrl+X|k:Ctrl+V|k:Ctrl+V|k:Ctrl+Z";
+            << "ab, cd...ef\n  gh"
+            << "k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Left";
+    QTest::newRow("ctrl+backspace and ctrl+delete") << "one two three"
+                                                    << "k:End|k:Ctrl+Backspace|k:Ctrl+Home"
+                                                       "|k:Ctrl+Delete|k:Ctrl+Z";
+    QTest::newRow("left with a selection goes to its start") << "abcdef"
+                                                             << "k:Right|k:Shift+Right|k:Shift+Right"
+                                                                "|k:Left";
+    QTest::newRow("cut and copy") << "abc\ndef"
+                                  << "k:Shift+Down|k:Ctrl+C|k:Ctrl+X|k:Ctrl+V|k:Ctrl+V|k:Ctrl+Z";
     QTest::newRow("no-break space copied as a blank") << QString::fromUtf16(u"a\u00A0b") << "k:Ctrl+A|k:Ctrl+C";
     QTest::newRow("enter on an empty line resets its formats first, a step of its own")
-            << "ab\n\ncd" << "k:Down|k:Return|k:Up|k:Ctrl+Z|k:Up|k:Ctrl+Z|k:Ctrl+Shift+Z|k:Ctrl+Shift+Z";
+            << "ab\n\ncd"
+            << "k:Down|k:Return|k:Up|k:Ctrl+Z|k:Up|k:Ctrl+Z|k:Ctrl+Shift+Z|k:Ctrl+Shift+Z";
     QTest::newRow("enter on an empty line over a selection: two format steps")
-            << "ab\n\ncd" << "k:Shift+Down|k:Return|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Shift+Z";
-    QTest::newRow("enter in an empty log") << "" << "k:Return|p:--|t:ab|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Z";
+            << "ab\n\ncd"
+            << "k:Shift+Down|k:Return|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Shift+Z";
+    QTest::newRow("enter in an empty log") << ""
+                                           << "k:Return|p:--|t:ab|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Z";
     QTest::newRow("ctrl+k at the last character of a right-to-left line goes back")
-            << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD.") << "k:Ctrl+End|p:2+3=5|k:Ctrl+Home|k:End|k:Left|k:Ctrl+K"
-                                                                   "|k:Ctrl+K|k:Ctrl+Z";
-    QTest::newRow("the wanted x keeps its fraction")
-            << QString::fromUtf16(u"\u05D0Y\ne") << "k:Down|k:End|k:Up";
+            << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD.")
+            << "k:Ctrl+End|p:2+3=5|k:Ctrl+Home|k:End|k:Right|k:Ctrl+K"
+               "|k:Ctrl+K|k:Ctrl+Z";
+    QTest::newRow("the wanted x keeps its fraction") << QString::fromUtf16(u"\u05D0Y\ne") << "k:Down|k:End|k:Up";
     QTest::newRow("ctrl+shift+insert without a primary selection pastes the clipboard")
-            << "ab" << "c:xy|k:End|k:Ctrl+Shift+Ins|k:Ctrl+Z";
+            << "ab"
+            << "c:xy|k:End|k:Ctrl+Shift+Ins|k:Ctrl+Z";
     // A case from the environment, to look into one: VELLARO_PARITY_CASE="k:End|t:a" and
     // VELLARO_PARITY_CASE_TEXT, with VELLARO_PARITY_VERBOSE for every step.
     if (qEnvironmentVariableIsSet("VELLARO_PARITY_CASE")) {
         QTest::newRow("from the environment")
                 << qEnvironmentVariable("VELLARO_PARITY_CASE_TEXT") << qEnvironmentVariable("VELLARO_PARITY_CASE");
     }
-    QTest::newRow("tab in a line, up and down") << "\tab\n12345678901234\n\t\tx" << "k:End|k:Down|k:Down|k:Up";
+    QTest::newRow("tab in a line, up and down") << "\tab\n12345678901234\n\t\tx"
+                                                << "k:End|k:Down|k:Down|k:Up";
 }
 
 void LogModelParity::namedCases() {
@@ -582,16 +609,16 @@ void LogModelParity::boundedWorkOnLongLines() {
         Qt::KeyboardModifiers modifiers;
         const char16_t* text;
     } presses[] = {
-            {Qt::Key_Right, Qt::NoModifier, u""},          {Qt::Key_Left, Qt::NoModifier, u""},
-            {Qt::Key_Right, Qt::ControlModifier, u""},     {Qt::Key_Left, Qt::ControlModifier, u""},
-            {Qt::Key_Right, Qt::ShiftModifier, u""},       {Qt::Key_Backspace, Qt::NoModifier, u"\b"},
-            {Qt::Key_Delete, Qt::NoModifier, u"\x7f"},     {Qt::Key_Backspace, Qt::ControlModifier, u""},
-            {Qt::Key_Delete, Qt::ControlModifier, u""},    {Qt::Key_A, Qt::NoModifier, u"a"},
-            {Qt::Key_Z, Qt::ControlModifier, u"\x1a"},     {Qt::Key_Up, Qt::NoModifier, u""},
-            {Qt::Key_Down, Qt::NoModifier, u""},           {Qt::Key_Down, Qt::NoModifier, u""},
-            {Qt::Key_Up, Qt::NoModifier, u""},             {Qt::Key_End, Qt::NoModifier, u""},
-            {Qt::Key_Left, Qt::NoModifier, u""},           {Qt::Key_Up, Qt::NoModifier, u""},
-            {Qt::Key_Home, Qt::NoModifier, u""},           {Qt::Key_Return, Qt::NoModifier, u"\r"},
+            {Qt::Key_Right, Qt::NoModifier, u""},       {Qt::Key_Left, Qt::NoModifier, u""},
+            {Qt::Key_Right, Qt::ControlModifier, u""},  {Qt::Key_Left, Qt::ControlModifier, u""},
+            {Qt::Key_Right, Qt::ShiftModifier, u""},    {Qt::Key_Backspace, Qt::NoModifier, u"\b"},
+            {Qt::Key_Delete, Qt::NoModifier, u"\x7f"},  {Qt::Key_Backspace, Qt::ControlModifier, u""},
+            {Qt::Key_Delete, Qt::ControlModifier, u""}, {Qt::Key_A, Qt::NoModifier, u"a"},
+            {Qt::Key_Z, Qt::ControlModifier, u"\x1a"},  {Qt::Key_Up, Qt::NoModifier, u""},
+            {Qt::Key_Down, Qt::NoModifier, u""},        {Qt::Key_Down, Qt::NoModifier, u""},
+            {Qt::Key_Up, Qt::NoModifier, u""},          {Qt::Key_End, Qt::NoModifier, u""},
+            {Qt::Key_Left, Qt::NoModifier, u""},        {Qt::Key_Up, Qt::NoModifier, u""},
+            {Qt::Key_Home, Qt::NoModifier, u""},        {Qt::Key_Return, Qt::NoModifier, u"\r"},
             {Qt::Key_Backspace, Qt::NoModifier, u"\b"},
     };
     model.setPosition(middle);
@@ -600,10 +627,10 @@ void LogModelParity::boundedWorkOnLongLines() {
     for (const auto& press : presses) {
         QKeyEvent event(QEvent::KeyPress, press.key, press.modifiers, QString::fromUtf16(press.text));
         model.handleKey(&event);
-        QVERIFY2(model.lastLaidOut() <= Bound, qPrintable(QStringLiteral("%1 laid out %2 characters")
-                                                                  .arg(QKeySequence(press.key | press.modifiers)
-                                                                               .toString())
-                                                                  .arg(model.lastLaidOut())));
+        QVERIFY2(model.lastLaidOut() <= Bound,
+                 qPrintable(QStringLiteral("%1 laid out %2 characters")
+                                    .arg(QKeySequence(press.key | press.modifiers).toString())
+                                    .arg(model.lastLaidOut())));
     }
     // Enter and Backspace join the line again; the few keys that typed or deleted left
     // the rest of it as it was.
