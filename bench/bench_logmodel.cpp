@@ -22,8 +22,12 @@ struct Script {
     const char16_t* unit;
 };
 const Script scripts[] = {
-        {"ascii", u"word "},          {"digits", u"0123456789"},   {"combining", u"e\u0301\u0323"},
-        {"hebrew", u"\u05E9\u05DC\u05D5\u05DD "}, {"arabic", u"\u0645\u0631\u062D\u0628\u0627 "}, {"tabs", u"\tx"},
+        {"ascii", u"word "},
+        {"digits", u"0123456789"},
+        {"combining", u"e\u0301\u0323"},
+        {"hebrew", u"\u05E9\u05DC\u05D5\u05DD "},
+        {"arabic", u"\u0645\u0631\u062D\u0628\u0627 "},
+        {"tabs", u"\tx"},
 };
 
 // One model per script, made once: "short", the long line, "short"; the caret mid-line.
