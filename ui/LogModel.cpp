@@ -565,7 +565,7 @@ void LogModel::redo() {
     undoRedo(false);
 }
 
-// Drops the oldest steps, whole, while the history holds more than its budget; the step
+// Drops the oldest steps, whole, once the history holds more than its budget; the step
 // that one undo takes back now always stays.
 void LogModel::trimHistory() {
     if (historyBytes_ <= HistoryTextBudget && history_.size() <= HistoryRecordBudget) {
@@ -583,7 +583,11 @@ void LogModel::trimHistory() {
     }
     std::size_t dropped = 0;
     std::size_t bytes = historyBytes_;
-    const auto over = [&] { return bytes > HistoryTextBudget || history_.size() - dropped > HistoryRecordBudget; };
+    // Down to seven eighths of each budget, so that a history at its limit is not shifted
+    // at every keystroke.
+    const auto over = [&] {
+        return bytes > HistoryTextBudget / 8 * 7 || history_.size() - dropped > HistoryRecordBudget / 8 * 7;
+    };
     while (dropped < lastStep && over()) {
         do {
             bytes -= static_cast<std::size_t>(history_[dropped].text.size()) * sizeof(QChar);
@@ -801,6 +805,7 @@ void LogModel::deletePreviousChar() {
         return;
     }
     if (position_ < 1) {
+        setX();  // measured again even so, as the plain text edit does after the key
         return;
     }
     int from = position_ - 1;
