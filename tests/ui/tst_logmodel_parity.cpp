@@ -530,6 +530,8 @@ void LogModelParity::namedCases_data() {
     QTest::newRow("ctrl+shift+insert without a primary selection pastes the clipboard")
             << "ab"
             << "c:xy|k:End|k:Ctrl+Shift+Ins|k:Ctrl+Z";
+    QTest::newRow("backspace at the very start measures the caret again")
+            << QString::fromUtf16(u",-\u0628\u0650 12\n\U0001F600") << "k:Backspace|k:Down";
     // A case from the environment, to look into one: VELLARO_PARITY_CASE="k:End|t:a" and
     // VELLARO_PARITY_CASE_TEXT, with VELLARO_PARITY_VERBOSE for every step.
     if (qEnvironmentVariableIsSet("VELLARO_PARITY_CASE")) {
@@ -638,30 +640,29 @@ void LogModelParity::boundedWorkOnLongLines() {
     QVERIFY(std::abs(model.line(1).size() - line.size()) < 200'000);
 }
 
-// The history keeps its budgets: a run of large deletions lets the oldest go, and the
-// last one can still be taken back.
+// The history keeps its budgets: a run of large deletions lets the oldest go, so does a
+// run of small steps, and the last step can still be taken back.
 void LogModelParity::historyStaysWithinBudget() {
     LogModel model;
     measureAs(model, edit_);
-    const QString big(4'000'000, QLatin1Char('7'));
     model.setPlainText(QString());
-    for (int i = 0; i < 40; ++i) {
-        model.paste(big);
-        QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
-        model.handleKey(&selectAll);
+    for (int i = 0; i < 20; ++i) {
+        // A text of its own each time, as another program's clipboard gives it.
+        model.paste(QString(4'000'000, QChar(u'0' + i % 10)));
+        model.selectAll();
         model.deleteChar();
         QVERIFY(model.historyTextBytes() <= LogModel::HistoryTextBudget);
     }
-    for (int i = 0; i < 30'000; ++i) {
+    // Typed and taken back: two steps each.
+    for (std::size_t i = 0; i < LogModel::HistoryRecordBudget; ++i) {
         model.insertText(QStringLiteral("x"));
-        model.setPosition(0);
+        model.deletePreviousChar();
     }
     QVERIFY(model.historyRecords() <= LogModel::HistoryRecordBudget);
     QVERIFY(model.historyTextBytes() <= LogModel::HistoryTextBudget);
     QVERIFY(model.isUndoAvailable());
-    const QString before = model.line(0);
     model.undo();
-    QCOMPARE(model.line(0).size(), before.size() - 1);
+    QCOMPARE(model.line(0), QStringLiteral("x"));
 }
 
 QTEST_MAIN(LogModelParity)
