@@ -1,0 +1,669 @@
+// The log's editing model against Qt's own plain text edit: seeded random scripts of
+// typing, the standard keys, the clipboard and the program's own lines, played on a
+// QPlainTextEdit (the log's widget, with Qt's key handling and paste) and on a LogModel
+// from the same text, compared after every step: the lines, the caret, the anchor, undo
+// and redo, and the clipboard. Run once per keyboard scheme, picked by the platform theme
+// the test links in (QT_QPA_PLATFORMTHEME=vellaro-x11 and so on).
+//
+// Left out: Page Up and Page Down (they move by the view's height) and Shift+Enter (a line
+// separator inside a line, which the model keeps as a character, where the edit breaks
+// the line it shows).
+//
+//   VELLARO_PARITY_SCRIPTS  scripts to play (default 3000)
+//   VELLARO_PARITY_SEED     the first script's seed (default 1)
+//   VELLARO_PARITY_VERBOSE  set: prints both states after every step
+//   VELLARO_PARITY_CASE     a named case of its own (see namedCases_data)
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtPlugin>
+
+#include "Controls.h"
+#include "LogModel.h"
+
+Q_IMPORT_PLUGIN(SchemeThemePlugin)
+
+using vellaro::ui::LogMemo;
+using vellaro::ui::LogModel;
+
+namespace {
+
+// The log with the plain text edit's own keys and paste: its add() is the program's.
+class Reference : public LogMemo {
+public:
+    using LogMemo::LogMemo;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { QPlainTextEdit::keyPressEvent(event); }
+    bool canInsertFromMimeData(const QMimeData* source) const override {
+        return QPlainTextEdit::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override { QPlainTextEdit::insertFromMimeData(source); }
+};
+
+struct Snapshot {
+    QStringList lines;
+    int position;
+    int anchor;
+    bool undo;
+    bool redo;
+    QString clipboard;
+    QString primary;
+
+    bool operator==(const Snapshot&) const = default;
+};
+
+QString shown(QString text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Mark_NonSpacing ||
+            c.category() == QChar::Other_Format || c.isSurrogate() || c.unicode() == 0xA0 || c.unicode() >= 0x590) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString describe(const Snapshot& s) {
+    QStringList lines;
+    for (const QString& line : s.lines) {
+        lines << QLatin1Char('"') + shown(line) + QLatin1Char('"');
+    }
+    return QStringLiteral("lines [%1] position %2 anchor %3 undo %4 redo %5 clipboard \"%6\" primary \"%7\"")
+            .arg(lines.join(QStringLiteral(", ")))
+            .arg(s.position)
+            .arg(s.anchor)
+            .arg(s.undo)
+            .arg(s.redo)
+            .arg(shown(s.clipboard), shown(s.primary));
+}
+
+QString primaryText() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString();
+}
+
+void restoreClipboard(const QString& clipboard, const QString& primary) {
+    QClipboard* board = QGuiApplication::clipboard();
+    if (board->text() != clipboard) {
+        board->setText(clipboard);
+    }
+    if (board->supportsSelection() && board->text(QClipboard::Selection) != primary) {
+        board->setText(primary, QClipboard::Selection);
+    }
+}
+
+Snapshot snapshot(const QPlainTextEdit& edit) {
+    Snapshot s;
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+        s.lines << block.text();
+    }
+    s.position = edit.textCursor().position();
+    s.anchor = edit.textCursor().anchor();
+    s.undo = edit.document()->isUndoAvailable();
+    s.redo = edit.document()->isRedoAvailable();
+    s.clipboard = QGuiApplication::clipboard()->text();
+    s.primary = primaryText();
+    return s;
+}
+
+Snapshot snapshot(const LogModel& model) {
+    Snapshot s;
+    for (int i = 0; i < model.lineCount(); ++i) {
+        s.lines << model.line(i);
+    }
+    s.position = model.position();
+    s.anchor = model.anchor();
+    s.undo = model.isUndoAvailable();
+    s.redo = model.isRedoAvailable();
+    s.clipboard = QGuiApplication::clipboard()->text();
+    s.primary = primaryText();
+    return s;
+}
+
+// Pieces of text the scripts type, paste and start from: blanks and punctuation runs,
+// digits, Cyrillic, Hebrew and Arabic among digits, combining marks, pairs, tabs, no-break
+// spaces, and the program's own lines.
+const QStringList& pieces() {
+    static const QStringList list = {
+            QStringLiteral("0"),
+            QStringLiteral("7"),
+            QStringLiteral("12"),
+            QStringLiteral("3,5"),
+            QStringLiteral("."),
+            QStringLiteral(","),
+            QStringLiteral("-"),
+            QStringLiteral("+"),
+            QStringLiteral("="),
+            QStringLiteral("e"),
+            QStringLiteral(" "),
+            QStringLiteral("  "),
+            QStringLiteral("\t"),
+            QStringLiteral("..."),
+            QStringLiteral("--"),
+            QStringLiteral("?!"),
+            QStringLiteral("2+3=5"),
+            QStringLiteral("ab"),
+            QStringLiteral("word"),
+            QString::fromUtf16(u"привет"),
+            QString::fromUtf16(u"ёж"),
+            QString::fromUtf16(u"е\u0301"),
+            QString::fromUtf16(u"e\u0301\u0323"),
+            QString::fromUtf16(u"\u0301"),
+            QString::fromUtf16(u"\U0001F600"),
+            QString::fromUtf16(u"\U0001D7D8"),
+            QString::fromUtf16(u"\U0001F469\u200D\U0001F4BB"),
+            QString::fromUtf16(u"\U0001F1FA\U0001F1E6"),
+            QString::fromUtf16(u"שלום"),
+            QString::fromUtf16(u"\u05D0 12"),
+            QString::fromUtf16(u"\u05E9\u05B8"),
+            QString::fromUtf16(u"مرحبا"),
+            QString::fromUtf16(u"\u0661\u0662"),
+            QString::fromUtf16(u"\u0628\u0650"),
+            QString::fromUtf16(u"\u00A0"),
+            QString::fromUtf16(u"\u2014"),
+            QString::fromUtf16(u"\u200F"),
+    };
+    return list;
+}
+
+QString randomText(QRandomGenerator& random, int most, bool breaks) {
+    QString text;
+    const int count = random.bounded(most + 1);
+    for (int i = 0; i < count; ++i) {
+        if (breaks && random.bounded(5) == 0) {
+            const QString kinds[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\n\n")};
+            text += kinds[random.bounded(3)];
+        } else {
+            text += pieces()[random.bounded(static_cast<int>(pieces().size()))];
+        }
+    }
+    return text;
+}
+
+struct Key {
+    int key;
+    const char16_t* text;
+};
+const Key keys[] = {
+        {Qt::Key_Left, u""},   {Qt::Key_Right, u""},    {Qt::Key_Up, u""},          {Qt::Key_Down, u""},
+        {Qt::Key_Home, u""},   {Qt::Key_End, u""},      {Qt::Key_Backspace, u"\b"}, {Qt::Key_Delete, u"\x7f"},
+        {Qt::Key_Insert, u""}, {Qt::Key_Return, u"\r"}, {Qt::Key_Enter, u"\r"},     {Qt::Key_Escape, u"\x1b"},
+        {Qt::Key_A, u"a"},     {Qt::Key_C, u"c"},       {Qt::Key_V, u"v"},          {Qt::Key_X, u"x"},
+        {Qt::Key_Z, u"z"},     {Qt::Key_Y, u"y"},       {Qt::Key_U, u"u"},          {Qt::Key_K, u"k"},
+        {Qt::Key_D, u"d"},     {Qt::Key_E, u"e"},       {Qt::Key_H, u"h"},          {Qt::Key_W, u"w"},
+        {Qt::Key_B, u"b"},     {Qt::Key_F, u"f"},       {Qt::Key_F14, u""},         {Qt::Key_F16, u""},
+        {Qt::Key_F18, u""},    {Qt::Key_F20, u""},
+};
+
+const Qt::KeyboardModifiers modifierSets[] = {
+        Qt::NoModifier,      Qt::NoModifier,
+        Qt::ShiftModifier,   Qt::ControlModifier,
+        Qt::ControlModifier, Qt::ControlModifier | Qt::ShiftModifier,
+        Qt::AltModifier,     Qt::AltModifier | Qt::ShiftModifier,
+        Qt::KeypadModifier,
+};
+
+struct Step {
+    enum Kind { Type, Press, Clipboard, Append } kind = Press;
+    QString text;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    int repeat = 1;
+
+    QString name() const {
+        switch (kind) {
+            case Type:
+                return QStringLiteral("type \"%1\"").arg(shown(text));
+            case Press:
+                return QStringLiteral("key %1 x%2")
+                        .arg(QKeySequence(QKeyCombination(modifiers, Qt::Key(key))).toString())
+                        .arg(repeat);
+            case Clipboard:
+                return QStringLiteral("clipboard \"%1\"").arg(shown(text));
+            case Append:
+                return QStringLiteral("append \"%1\"").arg(shown(text));
+        }
+        return {};
+    }
+};
+
+Step randomStep(QRandomGenerator& random) {
+    Step step;
+    const int roll = random.bounded(100);
+    if (roll < 28) {
+        step.kind = Step::Type;
+        step.text = pieces()[random.bounded(static_cast<int>(pieces().size()))];
+    } else if (roll < 33) {
+        step.kind = Step::Clipboard;
+        step.text = randomText(random, 3, true);
+    } else if (roll < 40) {
+        step.kind = Step::Append;
+        step.text = random.bounded(3) == 0 ? randomText(random, 2, false) : QStringLiteral("2+3=5");
+        if (step.text.isEmpty()) {
+            step.text = QStringLiteral("7*8=56");
+        }
+    } else {
+        const Key& key = keys[random.bounded(static_cast<int>(std::size(keys)))];
+        step.key = key.key;
+        step.modifiers = modifierSets[random.bounded(static_cast<int>(std::size(modifierSets)))];
+        step.text = QString::fromUtf16(key.text);
+        if ((step.key == Qt::Key_Return || step.key == Qt::Key_Enter) && (step.modifiers & Qt::ShiftModifier)) {
+            step.modifiers &= ~Qt::ShiftModifier;  // a line separator: left out
+        }
+        if (random.bounded(4) == 0) {
+            step.repeat = 2 + random.bounded(3);
+        }
+        if (step.modifiers & Qt::ControlModifier && !step.text.isEmpty() && step.text[0].isLetter()) {
+            step.text = QChar(step.text[0].unicode() - u'a' + 1);
+        } else if (step.modifiers & Qt::ShiftModifier && !step.text.isEmpty() && step.text[0].isLetter()) {
+            step.text = step.text.toUpper();
+        }
+    }
+    return step;
+}
+
+void sendKey(QWidget* widget, LogModel* model, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    if (widget != nullptr) {
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(widget, &release);
+    } else {
+        model->handleKey(&press);
+    }
+}
+
+void play(Reference* edit, LogModel* model, const Step& step) {
+    switch (step.kind) {
+        case Step::Type:
+            for (const char32_t c : step.text.toUcs4()) {
+                const QString one = QString::fromUcs4(&c, 1);
+                const int key = c == u'\t' ? int(Qt::Key_Tab)
+                                : c < 0x80 ? int(QChar(c).toUpper().unicode())
+                                           : int(Qt::Key_unknown);
+                sendKey(edit, model, key, Qt::NoModifier, one);
+            }
+            break;
+        case Step::Press:
+            for (int i = 0; i < step.repeat; ++i) {
+                sendKey(edit, model, step.key, step.modifiers, step.text);
+            }
+            break;
+        case Step::Clipboard:
+            QGuiApplication::clipboard()->setText(step.text);
+            break;
+        case Step::Append:
+            if (edit != nullptr) {
+                edit->add(step.text);
+            } else {
+                model->append(step.text);
+            }
+            break;
+    }
+}
+
+// The model measures as the edit lays out: its font, text option, margin and width.
+void measureAs(LogModel& model, const QPlainTextEdit& edit) {
+    const QTextDocument* document = edit.document();
+    model.setFont(document->defaultFont());
+    model.setTextOption(document->defaultTextOption());
+    model.setDocumentMargin(document->documentMargin());
+    // The width its lines are laid out in, margins and all.
+    const QTextLayout* layout = document->firstBlock().layout();
+    const QTextLine line = layout != nullptr && layout->lineCount() > 0 ? layout->lineAt(0) : QTextLine();
+    model.setTextWidth(line.isValid() ? line.width() + 2 * document->documentMargin() : 0);
+}
+
+// Steps written as text, for the named cases: "t:" types, "k:" presses a key sequence
+// ("k:Ctrl+Z"), "c:" sets the clipboard, "p:" appends a line; \n in a text is a break.
+QList<Step> parse(const QString& script) {
+    QList<Step> steps;
+    for (const QString& token : script.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        Step step;
+        QString text = token.mid(2);
+        text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        switch (token.front().unicode()) {
+            case u't':
+                step.kind = Step::Type;
+                step.text = text;
+                break;
+            case u'c':
+                step.kind = Step::Clipboard;
+                step.text = text;
+                break;
+            case u'p':
+                step.kind = Step::Append;
+                step.text = text;
+                break;
+            default: {
+                const QKeyCombination combination = QKeySequence::fromString(text)[0];
+                step.key = combination.key();
+                step.modifiers = combination.keyboardModifiers();
+                const bool letter = step.key >= Qt::Key_A && step.key <= Qt::Key_Z;
+                if (letter) {
+                    const QChar c(u'a' + (step.key - Qt::Key_A));
+                    step.text = step.modifiers & Qt::ControlModifier ? QChar(c.unicode() - u'a' + 1)
+                                : step.modifiers & Qt::ShiftModifier ? c.toUpper()
+                                                                     : c;
+                } else if (step.key == Qt::Key_Backspace) {
+                    step.text = QStringLiteral("\b");
+                } else if (step.key == Qt::Key_Return || step.key == Qt::Key_Enter) {
+                    step.text = QStringLiteral("\r");
+                }
+                break;
+            }
+        }
+        steps << step;
+    }
+    return steps;
+}
+
+}  // namespace
+
+class LogModelParity : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void namedCases_data();
+    void namedCases();
+    void keyScripts();
+    void boundedWorkOnLongLines_data();
+    void boundedWorkOnLongLines();
+    void historyStaysWithinBudget();
+
+private:
+    // Plays steps on both from the same text; returns the first difference, or nothing.
+    QString compare(const QString& initial, const QList<Step>& steps, bool verbose);
+
+    Reference edit_;
+    LogModel model_;
+};
+
+void LogModelParity::initTestCase() {
+    const QByteArray theme = qgetenv("QT_QPA_PLATFORMTHEME");
+    qInfo("platform %s, theme %s", qPrintable(QGuiApplication::platformName()), theme.constData());
+    const auto binds = [](QKeySequence::StandardKey key, QKeyCombination combination) {
+        return QKeySequence::keyBindings(key).contains(QKeySequence(combination));
+    };
+    const bool x11Family = binds(QKeySequence::DeleteCompleteLine, Qt::CTRL | Qt::Key_U);
+    if (theme == "vellaro-windows") {
+        QVERIFY(binds(QKeySequence::Undo, Qt::ALT | Qt::Key_Backspace) && !x11Family);
+    } else if (theme == "vellaro-kde") {
+        QVERIFY(x11Family && binds(QKeySequence::Replace, Qt::CTRL | Qt::Key_R));
+    } else if (theme == "vellaro-gnome") {
+        QVERIFY(x11Family && binds(QKeySequence::Replace, Qt::CTRL | Qt::Key_H));
+    } else {
+        QVERIFY(x11Family);
+    }
+    edit_.setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit_.resize(250, 120);
+    edit_.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit_));
+    model_.setHooks({[](const QString& text, QClipboard::Mode mode) {
+                         if (mode == QClipboard::Clipboard || QGuiApplication::clipboard()->supportsSelection()) {
+                             QGuiApplication::clipboard()->setText(text, mode);
+                         }
+                     },
+                     [this](QClipboard::Mode mode) {
+                         if (mode == QClipboard::Clipboard || QGuiApplication::clipboard()->supportsSelection()) {
+                             model_.paste(QGuiApplication::clipboard()->text(mode));
+                         }
+                     }});
+}
+
+QString LogModelParity::compare(const QString& initial, const QList<Step>& steps, bool verbose) {
+    edit_.setPlainText(initial);
+    model_.setPlainText(initial);
+    restoreClipboard(QGuiApplication::clipboard()->text(), QString());
+    QStringList played;
+    const Snapshot start = snapshot(edit_);
+    if (snapshot(model_) != start) {
+        return QStringLiteral("text \"%1\" as set:\n    edit:  %2\n    model: %3")
+                .arg(shown(initial), describe(start), describe(snapshot(model_)));
+    }
+    for (const Step& step : steps) {
+        played << step.name();
+        const QString clipboard = QGuiApplication::clipboard()->text();
+        const QString primary = primaryText();
+        play(&edit_, nullptr, step);
+        const Snapshot expected = snapshot(edit_);
+        restoreClipboard(clipboard, primary);
+        measureAs(model_, edit_);
+        play(nullptr, &model_, step);
+        const Snapshot actual = snapshot(model_);
+        if (verbose) {
+            qInfo("%s\n    edit:  %s\n    model: %s", qPrintable(step.name()), qPrintable(describe(expected)),
+                  qPrintable(describe(actual)));
+        }
+        if (actual != expected) {
+            return QStringLiteral("text \"%1\": %2\n    edit:  %3\n    model: %4")
+                    .arg(shown(initial), played.join(QStringLiteral(", ")), describe(expected), describe(actual));
+        }
+    }
+    return {};
+}
+
+// Cases that once differed, and the rules they stand for.
+void LogModelParity::namedCases_data() {
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("script");
+    QTest::newRow("typed run is one undo step") << ""
+                                                << "t:abc|k:Ctrl+Z";
+    QTest::newRow("a move ends the typed run") << ""
+                                               << "t:ab|k:Left|t:c|k:Ctrl+Z";
+    QTest::newRow("an appended line ends the typed run") << "x"
+                                                         << "k:End|t:ab|p:L1|t:c|k:Ctrl+Z";
+    QTest::newRow("typing after a paste joins the paste's step") << ""
+                                                                 << "c:V|k:Ctrl+V|t:ab|k:Ctrl+Z";
+    QTest::newRow("backspaces over typed text are one step") << ""
+                                                             << "t:abc|k:Backspace|k:Backspace|k:Ctrl+Z";
+    QTest::newRow("backspaces over old and new text are two") << "xy"
+                                                              << "k:End|t:a|k:Backspace|k:Backspace"
+                                                                 "|k:Backspace|k:Ctrl+Z";
+    QTest::newRow("deletes forward are one step") << "abcdef"
+                                                  << "k:Right|k:Delete|k:Delete|k:Delete|k:Ctrl+Z";
+    QTest::newRow("undo of deletes puts the caret after them") << "abcdef"
+                                                               << "k:Delete|k:Delete|k:Ctrl+Z|k:Ctrl+Y";
+    QTest::newRow("enter is a step of its own") << ""
+                                                << "t:a|k:Return|t:b|k:Ctrl+Z|k:Ctrl+Z";
+    QTest::newRow("typed over a selection") << "hello"
+                                            << "k:Shift+End|t:xy|k:Ctrl+Z|k:Ctrl+Shift+Z";
+    QTest::newRow("paste at the start, undone") << "abc\ndef"
+                                                << "c:XY|k:Ctrl+V|k:Ctrl+Z";
+    QTest::newRow("paste of lines over a selection") << "abc\ndef"
+                                                     << "k:Shift+Down|c:1\\n2\\n|k:Ctrl+V|k:Ctrl+Z"
+                                                        "|k:Ctrl+Y";
+    QTest::newRow("the program's line never goes with undo") << ""
+                                                             << "t:a|p:2+3=5|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Y";
+    QTest::newRow("empty log: the first line takes the program's") << ""
+                                                                   << "p:L1|p:L2|k:Ctrl+Z";
+    QTest::newRow("written then emptied log: a line of its own") << ""
+                                                                 << "t:a|k:Backspace|p:L1|k:Ctrl+Z|k:Ctrl+Z";
+    QTest::newRow("up and down keep the x") << "abcdef\nx\nabcdef"
+                                            << "k:End|k:Down|k:Down";
+    QTest::newRow("up from the first line stays, selecting goes home")
+            << "ab\ncd"
+            << "k:End|k:Up|k:Shift+Up|k:Down|k:Shift+Down|k:Shift+Down";
+    QTest::newRow("end and home of a line") << "ab\ncd"
+                                            << "k:Down|k:End|k:Shift+Home|k:Ctrl+End|k:Ctrl+Home";
+    QTest::newRow("right to left line: right goes back")
+            << QString::fromUtf16(u"שלום עולם") << "k:End|k:Right|k:Right|k:Left|k:Ctrl+Right";
+    QTest::newRow("right to left line: up and down")
+            << QString::fromUtf16(u"שלום עולם\nabc\nשלום") << "k:Down|k:End|k:Up|k:Down|k:Down";
+    QTest::newRow("delete takes a mark with its letter, backspace the mark alone")
+            << QString::fromUtf16(u"e\u0301x") << "k:Delete|k:Ctrl+Z|k:Right|k:Backspace";
+    QTest::newRow("backspace takes a pair whole") << QString::fromUtf16(u"a\U0001F600") << "k:End|k:Backspace";
+    QTest::newRow("word steps over punctuation and lines")
+            << "ab, cd...ef\n  gh"
+            << "k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Right|k:Ctrl+Left";
+    QTest::newRow("ctrl+backspace and ctrl+delete") << "one two three"
+                                                    << "k:End|k:Ctrl+Backspace|k:Ctrl+Home"
+                                                       "|k:Ctrl+Delete|k:Ctrl+Z";
+    QTest::newRow("left with a selection goes to its start") << "abcdef"
+                                                             << "k:Right|k:Shift+Right|k:Shift+Right"
+                                                                "|k:Left";
+    QTest::newRow("cut and copy") << "abc\ndef"
+                                  << "k:Shift+Down|k:Ctrl+C|k:Ctrl+X|k:Ctrl+V|k:Ctrl+V|k:Ctrl+Z";
+    QTest::newRow("no-break space copied as a blank") << QString::fromUtf16(u"a\u00A0b") << "k:Ctrl+A|k:Ctrl+C";
+    QTest::newRow("enter on an empty line resets its formats first, a step of its own")
+            << "ab\n\ncd"
+            << "k:Down|k:Return|k:Up|k:Ctrl+Z|k:Up|k:Ctrl+Z|k:Ctrl+Shift+Z|k:Ctrl+Shift+Z";
+    QTest::newRow("enter on an empty line over a selection: two format steps")
+            << "ab\n\ncd"
+            << "k:Shift+Down|k:Return|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Shift+Z";
+    QTest::newRow("enter in an empty log") << ""
+                                           << "k:Return|p:--|t:ab|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Z";
+    QTest::newRow("ctrl+k at the last character of a right-to-left line goes back")
+            << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD.")
+            << "k:Ctrl+End|p:2+3=5|k:Ctrl+Home|k:End|k:Right|k:Ctrl+K"
+               "|k:Ctrl+K|k:Ctrl+Z";
+    QTest::newRow("the wanted x keeps its fraction") << QString::fromUtf16(u"\u05D0Y\ne") << "k:Down|k:End|k:Up";
+    QTest::newRow("ctrl+shift+insert without a primary selection pastes the clipboard")
+            << "ab"
+            << "c:xy|k:End|k:Ctrl+Shift+Ins|k:Ctrl+Z";
+    QTest::newRow("backspace at the very start measures the caret again")
+            << QString::fromUtf16(u",-\u0628\u0650 12\n\U0001F600") << "k:Backspace|k:Down";
+    // A case from the environment, to look into one: VELLARO_PARITY_CASE="k:End|t:a" and
+    // VELLARO_PARITY_CASE_TEXT, with VELLARO_PARITY_VERBOSE for every step.
+    if (qEnvironmentVariableIsSet("VELLARO_PARITY_CASE")) {
+        QTest::newRow("from the environment")
+                << qEnvironmentVariable("VELLARO_PARITY_CASE_TEXT") << qEnvironmentVariable("VELLARO_PARITY_CASE");
+    }
+    QTest::newRow("tab in a line, up and down") << "\tab\n12345678901234\n\t\tx"
+                                                << "k:End|k:Down|k:Down|k:Up";
+}
+
+void LogModelParity::namedCases() {
+    QFETCH(QString, initial);
+    QFETCH(QString, script);
+    const QString difference = compare(initial, parse(script), qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE"));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void LogModelParity::keyScripts() {
+    const int scripts = qEnvironmentVariableIsSet("VELLARO_PARITY_SCRIPTS")
+                                ? qEnvironmentVariableIntValue("VELLARO_PARITY_SCRIPTS")
+                                : 3000;
+    const quint32 firstSeed = qEnvironmentVariableIsSet("VELLARO_PARITY_SEED")
+                                      ? quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_SEED"))
+                                      : 1;
+    const bool verbose = qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE");
+    int steps = 0;
+    QStringList differences;
+    for (int n = 0; n < scripts; ++n) {
+        const quint32 seed = firstSeed + quint32(n);
+        QRandomGenerator random(seed);
+        const QString initial = randomText(random, 8, true);
+        QGuiApplication::clipboard()->setText(randomText(random, 2, true));
+        QList<Step> script;
+        const int length = 4 + random.bounded(24);
+        for (int i = 0; i < length; ++i) {
+            script << randomStep(random);
+        }
+        steps += length;
+        const QString difference = compare(initial, script, verbose);
+        if (!difference.isEmpty()) {
+            differences << QStringLiteral("seed %1, %2").arg(seed).arg(difference);
+        }
+    }
+    qInfo("%d scripts, %d steps compared on %s with theme %s: %d differences", scripts, steps,
+          qPrintable(QGuiApplication::platformName()), qgetenv("QT_QPA_PLATFORMTHEME").constData(),
+          int(differences.size()));
+    for (const QString& difference : differences.mid(0, 10)) {
+        qWarning("%s", qPrintable(difference));
+    }
+    QCOMPARE(differences.size(), 0);
+}
+
+// At a line of 10^7 characters of any script, every key lays out a bounded slice.
+void LogModelParity::boundedWorkOnLongLines_data() {
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("ascii") << QStringLiteral("word ");
+    QTest::newRow("digits") << QStringLiteral("0123456789");
+    QTest::newRow("combining marks") << QString::fromUtf16(u"e\u0301\u0323");
+    QTest::newRow("hebrew") << QString::fromUtf16(u"שלום ");
+    QTest::newRow("arabic") << QString::fromUtf16(u"مرحبا ");
+    QTest::newRow("tabs") << QStringLiteral("\tx");
+}
+
+void LogModelParity::boundedWorkOnLongLines() {
+    QFETCH(QString, unit);
+    QString line;
+    line.reserve(10'000'000 + unit.size());
+    while (line.size() < 10'000'000) {
+        line += unit;
+    }
+    LogModel model;
+    measureAs(model, edit_);
+    model.setPlainText(QStringLiteral("short\n") + line + QStringLiteral("\nshort"));
+    const int middle = 6 + static_cast<int>(line.size() / 2 / unit.size() * unit.size());
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t* text;
+    } presses[] = {
+            {Qt::Key_Right, Qt::NoModifier, u""},       {Qt::Key_Left, Qt::NoModifier, u""},
+            {Qt::Key_Right, Qt::ControlModifier, u""},  {Qt::Key_Left, Qt::ControlModifier, u""},
+            {Qt::Key_Right, Qt::ShiftModifier, u""},    {Qt::Key_Backspace, Qt::NoModifier, u"\b"},
+            {Qt::Key_Delete, Qt::NoModifier, u"\x7f"},  {Qt::Key_Backspace, Qt::ControlModifier, u""},
+            {Qt::Key_Delete, Qt::ControlModifier, u""}, {Qt::Key_A, Qt::NoModifier, u"a"},
+            {Qt::Key_Z, Qt::ControlModifier, u"\x1a"},  {Qt::Key_Up, Qt::NoModifier, u""},
+            {Qt::Key_Down, Qt::NoModifier, u""},        {Qt::Key_Down, Qt::NoModifier, u""},
+            {Qt::Key_Up, Qt::NoModifier, u""},          {Qt::Key_End, Qt::NoModifier, u""},
+            {Qt::Key_Left, Qt::NoModifier, u""},        {Qt::Key_Up, Qt::NoModifier, u""},
+            {Qt::Key_Home, Qt::NoModifier, u""},        {Qt::Key_Return, Qt::NoModifier, u"\r"},
+            {Qt::Key_Backspace, Qt::NoModifier, u"\b"},
+    };
+    model.setPosition(middle);
+    // A step looks up to 2^16 either side, and a measurement of x a few thousand.
+    constexpr int Bound = 2 * (1 << 16) + 4;
+    for (const auto& press : presses) {
+        QKeyEvent event(QEvent::KeyPress, press.key, press.modifiers, QString::fromUtf16(press.text));
+        model.handleKey(&event);
+        QVERIFY2(model.lastLaidOut() <= Bound,
+                 qPrintable(QStringLiteral("%1 laid out %2 characters")
+                                    .arg(QKeySequence(press.key | press.modifiers).toString())
+                                    .arg(model.lastLaidOut())));
+    }
+    // Enter and Backspace join the line again; the few keys that typed or deleted left
+    // the rest of it as it was.
+    QCOMPARE(model.lineCount(), 3);
+    QVERIFY(std::abs(model.line(1).size() - line.size()) < 200'000);
+}
+
+// The history keeps its budgets: a run of large deletions lets the oldest go, so does a
+// run of small steps, and the last step can still be taken back.
+void LogModelParity::historyStaysWithinBudget() {
+    LogModel model;
+    measureAs(model, edit_);
+    model.setPlainText(QString());
+    for (int i = 0; i < 20; ++i) {
+        // A text of its own each time, as another program's clipboard gives it.
+        model.paste(QString(4'000'000, QChar(u'0' + i % 10)));
+        model.selectAll();
+        model.deleteChar();
+        QVERIFY(model.historyTextBytes() <= LogModel::HistoryTextBudget);
+    }
+    // Typed and taken back: two steps each.
+    for (std::size_t i = 0; i < LogModel::HistoryRecordBudget; ++i) {
+        model.insertText(QStringLiteral("x"));
+        model.deletePreviousChar();
+    }
+    QVERIFY(model.historyRecords() <= LogModel::HistoryRecordBudget);
+    QVERIFY(model.historyTextBytes() <= LogModel::HistoryTextBudget);
+    QVERIFY(model.isUndoAvailable());
+    model.undo();
+    QCOMPARE(model.line(0), QStringLiteral("x"));
+}
+
+QTEST_MAIN(LogModelParity)
+#include "tst_logmodel_parity.moc"

@@ -1,0 +1,1254 @@
+#include "LogModel.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QTextLayout>
+
+namespace vellaro::ui {
+
+namespace {
+
+int sizeOf(const QString& text) {
+    return static_cast<int>(text.size());
+}
+
+// A step is taken on the text this far either side of the caret; one that ends at the
+// edge of what was laid out looks again, further, up to the widest reach.
+constexpr int FirstReach = 256;
+constexpr int WidestReach = 1 << 16;
+// The slice of a long line that measures the caret's x.
+constexpr int MeasureReach = 1024;
+
+// Where QTextCursor's insertText() breaks a line.
+bool isBreak(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+// A text typed with a key, as the plain text edit takes it: printable, a format
+// character, private use, a pair or a tab; Ctrl and Ctrl+Shift type nothing.
+bool isTypedText(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (text.isEmpty()) {
+        return false;
+    }
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format) {
+        return true;
+    }
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
+        return false;
+    }
+    return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
+           (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()) || first == u'\t';
+}
+
+// Extends a slice so that it splits no surrogate pair.
+void widenToPairs(const QString& text, int& from, int& to) {
+    if (from > 0 && text[from].isLowSurrogate()) {
+        --from;
+    }
+    if (to < sizeOf(text) && to > 0 && text[to].isLowSurrogate()) {
+        ++to;
+    }
+}
+
+}  // namespace
+
+LogModel::LogModel() {
+    option_.setWrapMode(QTextOption::NoWrap);
+    option_.setTabStopDistance(80);
+    setPlainText(QString());
+}
+
+// --- the lines and their positions -------------------------------------------------------
+
+void LogModel::rebuildIndex() {
+    const std::size_t n = lines_.size();
+    tree_.assign(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        tree_[i] += sizeOf(lines_[i - 1].text) + 1;
+        const std::size_t parent = i + (i & (~i + 1));
+        if (parent <= n) {
+            tree_[parent] += tree_[i];
+        }
+    }
+}
+
+void LogModel::indexAdd(int line, int delta) {
+    for (std::size_t i = static_cast<std::size_t>(line) + 1; i < tree_.size(); i += i & (~i + 1)) {
+        tree_[i] += delta;
+    }
+}
+
+int LogModel::prefix(int lines) const {
+    int sum = 0;
+    for (std::size_t i = static_cast<std::size_t>(lines); i > 0; i -= i & (~i + 1)) {
+        sum += tree_[i];
+    }
+    return sum;
+}
+
+int LogModel::length() const {
+    return prefix(lineCount()) - 1;
+}
+
+int LogModel::lineStart(int index) const {
+    return prefix(index);
+}
+
+std::pair<int, int> LogModel::lineAt(int position) const {
+    // The most lines that end at or before position: the caret's line follows them.
+    std::size_t index = 0;
+    int rest = position;
+    std::size_t step = 1;
+    while (step * 2 < tree_.size()) {
+        step *= 2;
+    }
+    for (; step > 0; step /= 2) {
+        if (index + step < tree_.size() && tree_[index + step] <= rest) {
+            index += step;
+            rest -= tree_[index];
+        }
+    }
+    const int line = std::min(static_cast<int>(index), lineCount() - 1);
+    return {line, position - prefix(line)};
+}
+
+QString LogModel::toPlainText() const {
+    QString text;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0) {
+            text += u'\n';
+        }
+        text += lines_[i].text;
+    }
+    return text;
+}
+
+void LogModel::setPlainText(const QString& text) {
+    lines_.clear();
+    // Qt's buffer holds the first line break, then the text with its breaks, then a line
+    // break for each break.
+    std::int64_t at = 1;
+    Line current;
+    int breaks = 0;
+    for (int i = 0; i <= sizeOf(text); ++i) {
+        if (i == sizeOf(text) || isBreak(text[i])) {
+            lines_.push_back(std::move(current));
+            current = Line();
+            if (i < sizeOf(text)) {
+                ++breaks;
+                if (text[i] == u'\r' && i + 1 < sizeOf(text) && text[i + 1] == u'\n') {
+                    ++i;
+                }
+            }
+            at = 1 + i + 1;
+            continue;
+        }
+        if (current.pieces.empty()) {
+            current.pieces.push_back({0, at});
+        }
+        current.text += text[i];
+        ++current.pieces.back().length;
+    }
+    buffer_ = 1 + sizeOf(text) + breaks;
+    rebuildIndex();
+    clearHistory();
+    position_ = anchor_ = 0;
+    x_ = 0;  // a new cursor's, not yet measured
+}
+
+bool LogModel::isRightToLeft(int index) const {
+    const Line& line = lines_[static_cast<std::size_t>(index)];
+    if (line.direction < 0) {
+        line.direction = 0;
+        const QString& text = line.text;
+        const int size = sizeOf(text);
+        for (int i = 0; i < size; ++i) {
+            char32_t c = text[i].unicode();
+            if (c < 0x80) {
+                if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') {
+                    break;
+                }
+                continue;
+            }
+            if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                ++i;
+            }
+            const QChar::Direction direction = QChar::direction(c);
+            if (direction == QChar::DirL) {
+                break;
+            }
+            if (direction == QChar::DirR || direction == QChar::DirAL) {
+                line.direction = 1;
+                break;
+            }
+        }
+    }
+    return line.direction == 1;
+}
+
+// --- raw edits: the text and where its pieces lie in Qt's buffer ---------------------------
+
+void LogModel::rawInsertText(int position, const QString& text, std::int64_t bufferPosition) {
+    if (text.isEmpty()) {
+        return;
+    }
+    const auto [index, column] = lineAt(position);
+    Line& line = lines_[static_cast<std::size_t>(index)];
+    line.text.insert(column, text);
+    line.direction = -1;
+    // The piece it goes into or after, split at the column.
+    std::vector<Piece>& pieces = line.pieces;
+    std::size_t i = 0;
+    int start = 0;
+    while (i < pieces.size() && start + pieces[i].length <= column) {
+        start += pieces[i].length;
+        ++i;
+    }
+    if (i < pieces.size() && start < column) {
+        const Piece right{pieces[i].length - (column - start), pieces[i].bufferPosition + (column - start)};
+        pieces[i].length = column - start;
+        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1, right);
+        ++i;
+    }
+    const Piece added{sizeOf(text), bufferPosition};
+    if (i > 0 && pieces[i - 1].bufferPosition + pieces[i - 1].length == bufferPosition) {
+        pieces[i - 1].length += added.length;
+        --i;
+    } else {
+        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i), added);
+    }
+    if (i + 1 < pieces.size() && pieces[i].bufferPosition + pieces[i].length == pieces[i + 1].bufferPosition) {
+        pieces[i].length += pieces[i + 1].length;
+        pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    }
+    indexAdd(index, sizeOf(text));
+}
+
+void LogModel::rawInsertBreak(int position) {
+    const auto [index, column] = lineAt(position);
+    Line& line = lines_[static_cast<std::size_t>(index)];
+    Line next;
+    next.text = line.text.mid(column);
+    line.text.truncate(column);
+    line.direction = -1;
+    int start = 0;
+    std::size_t i = 0;
+    while (i < line.pieces.size() && start + line.pieces[i].length <= column) {
+        start += line.pieces[i].length;
+        ++i;
+    }
+    if (i < line.pieces.size()) {
+        if (start < column) {
+            next.pieces.push_back(
+                    {line.pieces[i].length - (column - start), line.pieces[i].bufferPosition + (column - start)});
+            line.pieces[i].length = column - start;
+            ++i;
+        }
+        next.pieces.insert(next.pieces.end(), line.pieces.begin() + static_cast<std::ptrdiff_t>(i), line.pieces.end());
+        line.pieces.erase(line.pieces.begin() + static_cast<std::ptrdiff_t>(i), line.pieces.end());
+    }
+    const int moved = sizeOf(next.text);
+    const bool last = static_cast<std::size_t>(index) + 1 == lines_.size();
+    lines_.insert(lines_.begin() + index + 1, std::move(next));
+    if (last) {
+        // A line after the last: the tree grows by one node, no rebuild.
+        indexAdd(index, -moved);
+        const std::size_t node = tree_.size();
+        const std::size_t low = node & (~node + 1);
+        tree_.push_back(moved + 1 + prefix(static_cast<int>(node) - 1) - prefix(static_cast<int>(node - low)));
+    } else {
+        rebuildIndex();
+    }
+}
+
+std::vector<LogModel::Removed> LogModel::rawRemove(int position, int count) {
+    std::vector<Removed> removed;
+    auto [index, column] = lineAt(position);
+    bool joined = false;
+    while (count > 0) {
+        Line& line = lines_[static_cast<std::size_t>(index)];
+        const int take = std::min(count, sizeOf(line.text) - column);
+        if (take > 0) {
+            std::vector<Piece>& pieces = line.pieces;
+            int start = 0;
+            std::size_t i = 0;
+            while (start + pieces[i].length <= column) {
+                start += pieces[i].length;
+                ++i;
+            }
+            int left = take;
+            int at = column;
+            while (left > 0) {
+                const int offset = at - start;
+                const int part = std::min(left, pieces[i].length - offset);
+                removed.push_back({false, pieces[i].bufferPosition + offset, line.text.mid(at, part)});
+                at += part;
+                left -= part;
+                start += pieces[i].length;
+                ++i;
+            }
+            // The pieces again, without what went.
+            std::vector<Piece> kept;
+            kept.reserve(pieces.size() + 1);
+            start = 0;
+            for (const Piece& piece : pieces) {
+                const int end = start + piece.length;
+                if (end <= column || start >= column + take) {
+                    kept.push_back(piece);
+                } else {
+                    if (start < column) {
+                        kept.push_back({column - start, piece.bufferPosition});
+                    }
+                    if (end > column + take) {
+                        const int skip = column + take - start;
+                        kept.push_back({end - (column + take), piece.bufferPosition + skip});
+                    }
+                }
+                start = end;
+            }
+            pieces = std::move(kept);
+            line.text.remove(column, take);
+            line.direction = -1;
+            indexAdd(index, -take);
+            count -= take;
+        }
+        if (count > 0) {
+            // The line break: the next line joins this one.
+            removed.push_back({true, 0, {}});
+            --count;
+            Line next = std::move(lines_[static_cast<std::size_t>(index) + 1]);
+            Line& here = lines_[static_cast<std::size_t>(index)];
+            here.text += next.text;
+            here.direction = -1;
+            for (const Piece& piece : next.pieces) {
+                if (!here.pieces.empty() &&
+                    here.pieces.back().bufferPosition + here.pieces.back().length == piece.bufferPosition) {
+                    here.pieces.back().length += piece.length;
+                } else {
+                    here.pieces.push_back(piece);
+                }
+            }
+            const bool last = static_cast<std::size_t>(index) + 2 == lines_.size();
+            lines_.erase(lines_.begin() + index + 1);
+            if (last) {
+                tree_.pop_back();
+                indexAdd(index, sizeOf(next.text));
+            } else {
+                joined = true;
+            }
+        }
+    }
+    if (joined) {
+        rebuildIndex();
+    }
+    return removed;
+}
+
+// --- the history -----------------------------------------------------------------------------
+
+void LogModel::clearHistory() {
+    history_.clear();
+    undoState_ = 0;
+    historyBytes_ = 0;
+    editBlock_ = 0;
+}
+
+void LogModel::endEditBlock() {
+    if (--editBlock_ > 0) {
+        return;
+    }
+    if (undoState_ > 0 && history_[undoState_ - 1].blockPart) {
+        history_[undoState_ - 1].blockEnd = true;
+    }
+}
+
+// QTextDocument's rules: an edit merges into the last command when both are single edits,
+// both belong to one edit block still open, or a single insertion follows a block's
+// insertion; and then only texts that lie side by side, in the document and in the buffer.
+void LogModel::appendRecord(Record c) {
+    if (undoState_ < history_.size()) {
+        for (std::size_t i = undoState_; i < history_.size(); ++i) {
+            historyBytes_ -= static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
+        }
+        history_.resize(undoState_);
+    }
+    if (!history_.empty()) {
+        Record& last = history_.back();
+        const bool mayMerge =
+                (last.blockPart && c.blockPart && !last.blockEnd) || (!c.blockPart && !last.blockPart) ||
+                (c.command == Command::Inserted && last.command == c.command && last.blockPart && !c.blockPart);
+        if (mayMerge && last.command == c.command) {
+            if (c.command == Command::Inserted && last.position + last.length == c.position &&
+                last.bufferPosition + last.length == c.bufferPosition) {
+                last.length += c.length;
+                return;
+            }
+            if (c.command == Command::Removed && last.position == c.position &&
+                last.bufferPosition + last.length == c.bufferPosition) {
+                // Delete: the next text after.
+                last.length += c.length;
+                last.text += c.text;
+                historyBytes_ += static_cast<std::size_t>(c.text.size()) * sizeof(QChar);
+                return;
+            }
+            if (c.command == Command::Removed && c.position + c.length == last.position &&
+                c.bufferPosition + c.length == last.bufferPosition) {
+                // Backspace: the text before.
+                last.position = c.position;
+                last.bufferPosition = c.bufferPosition;
+                last.length += c.length;
+                last.text.prepend(c.text);
+                last.blockPart = c.blockPart;
+                last.blockEnd = c.blockEnd;
+                historyBytes_ += static_cast<std::size_t>(c.text.size()) * sizeof(QChar);
+                return;
+            }
+        }
+    }
+    historyBytes_ += static_cast<std::size_t>(c.text.size()) * sizeof(QChar);
+    history_.push_back(std::move(c));
+    undoState_ = history_.size();
+}
+
+void LogModel::removeRange(int from, int to) {
+    if (from >= to) {
+        return;
+    }
+    const bool blockPart = editBlock_ > 0;
+    for (Removed& part : rawRemove(from, to - from)) {
+        if (part.lineBreak) {
+            appendRecord({Command::BlockRemoved, blockPart, false, from, 0, 1, {}});
+        } else {
+            const int size = sizeOf(part.text);
+            appendRecord({Command::Removed, blockPart, false, from, part.bufferPosition, size, std::move(part.text)});
+        }
+    }
+}
+
+// What QTextDocument's undo takes as the edit's extent: the caret goes to its end.
+void LogModel::documentChanged(int from, int addedOrRemoved) {
+    if (changeFrom_ < 0) {
+        changeFrom_ = from;
+        changeLength_ = std::max(addedOrRemoved, 0);
+        return;
+    }
+    const int added = std::max(0, addedOrRemoved);
+    int removed = std::max(0, -addedOrRemoved);
+    int diff = 0;
+    if (from + removed < changeFrom_) {
+        diff = changeFrom_ - from - removed;
+    } else if (from > changeFrom_ + changeLength_) {
+        diff = from - (changeFrom_ + changeLength_);
+    }
+    const int overlapStart = std::max(from, changeFrom_);
+    const int overlapEnd = std::min(from + removed, changeFrom_ + changeLength_);
+    const int removedInside = std::max(0, overlapEnd - overlapStart);
+    changeFrom_ = std::min(changeFrom_, from);
+    changeLength_ += added - removedInside + diff;
+}
+
+void LogModel::undoRedo(bool undo) {
+    if ((undo && undoState_ == 0) || (!undo && undoState_ == history_.size())) {
+        return;
+    }
+    changeFrom_ = -1;
+    changeLength_ = 0;
+    int editPosition = -1;
+    int editLength = -1;
+    while (true) {
+        if (undo) {
+            --undoState_;
+        }
+        Record& c = history_[undoState_];
+        switch (c.command) {
+            case Command::Inserted: {
+                QString text;
+                for (Removed& part : rawRemove(c.position, c.length)) {
+                    text += part.text;
+                }
+                documentChanged(c.position, -c.length);
+                historyBytes_ += static_cast<std::size_t>(text.size()) * sizeof(QChar);
+                c.text = std::move(text);
+                c.command = Command::Removed;
+                editPosition = c.position;
+                editLength = 0;
+                break;
+            }
+            case Command::Removed:
+                rawInsertText(c.position, c.text, c.bufferPosition);
+                documentChanged(c.position, c.length);
+                historyBytes_ -= static_cast<std::size_t>(c.text.size()) * sizeof(QChar);
+                c.text = QString();
+                c.command = Command::Inserted;
+                if (editPosition != c.position) {
+                    editLength = 0;
+                }
+                editPosition = c.position;
+                editLength += c.length;
+                break;
+            case Command::BlockInserted:
+                rawRemove(c.position, 1);
+                documentChanged(c.position, -1);
+                c.command = Command::BlockRemoved;
+                editPosition = c.position;
+                editLength = 0;
+                break;
+            case Command::BlockRemoved:
+                rawInsertBreak(c.position);
+                documentChanged(c.position, 1);
+                c.command = Command::BlockInserted;
+                if (editPosition != c.position) {
+                    editLength = 0;
+                }
+                editPosition = c.position;
+                editLength += 1;
+                break;
+            case Command::BlockFormatChanged: {
+                // A line's format: the change spans that line, its break included.
+                const int index = lineAt(c.position).first;
+                const int from = lineStart(index);
+                const int size = sizeOf(line(index)) + 1;
+                if (changeFrom_ < 0) {
+                    changeFrom_ = from;
+                    changeLength_ = size;
+                } else {
+                    const int start = std::min(from, changeFrom_);
+                    const int end = std::max(from + size, changeFrom_ + changeLength_);
+                    changeLength_ += std::max(0, end - start - changeLength_);
+                    changeFrom_ = start;
+                }
+                editPosition = -1;
+                break;
+            }
+            case Command::CharFormatChanged:
+                if (editPosition != c.position) {
+                    editLength = 0;
+                }
+                editPosition = c.position;
+                editLength += c.length;
+                break;
+        }
+        if (!undo) {
+            ++undoState_;
+        }
+        const bool inBlock = undoState_ > 0 && undoState_ < history_.size() && history_[undoState_].blockPart &&
+                             history_[undoState_ - 1].blockPart && !history_[undoState_ - 1].blockEnd;
+        if (!inBlock) {
+            break;
+        }
+    }
+    int caret = -1;
+    if (editPosition >= 0) {
+        caret = editPosition + editLength;
+    } else if (changeFrom_ >= 0) {
+        caret = std::min(changeFrom_ + changeLength_, length());
+    }
+    if (caret >= 0) {
+        position_ = anchor_ = caret;
+        setX();
+    }
+}
+
+void LogModel::undo() {
+    undoRedo(true);
+}
+
+void LogModel::redo() {
+    undoRedo(false);
+}
+
+// Drops the oldest steps, whole, once the history holds more than its budget; the step
+// that one undo takes back now always stays.
+void LogModel::trimHistory() {
+    if (historyBytes_ <= HistoryTextBudget && history_.size() <= HistoryRecordBudget) {
+        return;
+    }
+    const auto startsStep = [&](std::size_t i) {
+        return i == 0 || !(history_[i].blockPart && history_[i - 1].blockPart && !history_[i - 1].blockEnd);
+    };
+    std::size_t lastStep = undoState_;
+    while (lastStep > 0 && !startsStep(lastStep - 1)) {
+        --lastStep;
+    }
+    if (lastStep > 0) {
+        --lastStep;
+    }
+    std::size_t dropped = 0;
+    std::size_t bytes = historyBytes_;
+    // Down to seven eighths of each budget, so that a history at its limit is not shifted
+    // at every keystroke.
+    const auto over = [&] {
+        return bytes > HistoryTextBudget / 8 * 7 || history_.size() - dropped > HistoryRecordBudget / 8 * 7;
+    };
+    while (dropped < lastStep && over()) {
+        do {
+            bytes -= static_cast<std::size_t>(history_[dropped].text.size()) * sizeof(QChar);
+            ++dropped;
+        } while (dropped < lastStep && !startsStep(dropped));
+    }
+    history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    undoState_ -= dropped;
+    historyBytes_ = bytes;
+}
+
+// --- edits ---------------------------------------------------------------------------------
+
+void LogModel::removeSelectedText() {
+    if (!hasSelection()) {
+        return;
+    }
+    beginEditBlock();
+    const int from = selectionStart();
+    removeRange(from, selectionEnd());
+    position_ = anchor_ = from;
+    endEditBlock();
+    setX();
+}
+
+// QTextCursor::insertText(): the whole text goes into the buffer first, then each line
+// break of it as it comes; a selection or a break makes it one edit block.
+void LogModel::insertWithBreaks(const QString& text, bool pasted) {
+    static_cast<void>(pasted);
+    bool block = false;
+    if (hasSelection()) {
+        block = true;
+        beginEditBlock();
+        const int from = selectionStart();
+        removeRange(from, selectionEnd());
+        position_ = anchor_ = from;
+    }
+    if (!text.isEmpty()) {
+        const std::int64_t base = buffer_;
+        buffer_ += sizeOf(text);
+        int blockStart = 0;
+        for (int i = 0; i < sizeOf(text); ++i) {
+            const int blockEnd = i;
+            QChar c = text[i];
+            if (c == u'\r' && i + 1 < sizeOf(text) && text[i + 1] == u'\n') {
+                ++i;
+                c = text[i];
+            }
+            if (!isBreak(c)) {
+                continue;
+            }
+            if (!block) {
+                block = true;
+                beginEditBlock();
+            }
+            if (blockEnd > blockStart) {
+                const QString part = text.mid(blockStart, blockEnd - blockStart);
+                rawInsertText(position_, part, base + blockStart);
+                appendRecord(
+                        {Command::Inserted, editBlock_ > 0, false, position_, base + blockStart, sizeOf(part), {}});
+                position_ += sizeOf(part);
+            }
+            rawInsertBreak(position_);
+            appendRecord({Command::BlockInserted, true, false, position_, buffer_, 1, {}});
+            ++buffer_;
+            ++position_;
+            blockStart = i + 1;
+        }
+        if (blockStart < sizeOf(text)) {
+            const QString part = text.mid(blockStart);
+            rawInsertText(position_, part, base + blockStart);
+            appendRecord({Command::Inserted, editBlock_ > 0, false, position_, base + blockStart, sizeOf(part), {}});
+            position_ += sizeOf(part);
+        }
+    }
+    anchor_ = position_;
+    if (block) {
+        endEditBlock();
+    }
+    setX();
+    trimHistory();
+}
+
+void LogModel::insertText(const QString& text) {
+    insertWithBreaks(text, false);
+}
+
+// Enter on an empty line first puts the plain text edit's default formats back: the
+// selected lines' block format, one step, then the selection's character format, another,
+// each a command per line or per piece of text. Neither changes the text.
+void LogModel::resetFormats() {
+    const int first = lineAt(selectionStart()).first;
+    const int last = lineAt(selectionEnd()).first;
+    beginEditBlock();
+    for (int i = first; i <= last; ++i) {
+        appendRecord({Command::BlockFormatChanged, true, false, lineStart(i), 0, 1, {}});
+    }
+    endEditBlock();
+    if (!hasSelection()) {
+        return;
+    }
+    beginEditBlock();
+    int at = selectionStart();
+    const int end = selectionEnd();
+    while (at < end) {
+        const auto [index, column] = lineAt(at);
+        const Line& here = lines_[static_cast<std::size_t>(index)];
+        if (column == sizeOf(here.text)) {
+            appendRecord({Command::CharFormatChanged, true, false, at, 0, 1, {}});
+            ++at;
+            continue;
+        }
+        int start = 0;
+        for (const Piece& piece : here.pieces) {
+            if (start + piece.length > column) {
+                const int part = std::min(start + piece.length - column, end - at);
+                appendRecord({Command::CharFormatChanged, true, false, at, 0, part, {}});
+                at += part;
+                break;
+            }
+            start += piece.length;
+        }
+    }
+    endEditBlock();
+}
+
+void LogModel::insertBlock() {
+    if (line(lineAt(position_).first).isEmpty()) {
+        resetFormats();
+    }
+    beginEditBlock();
+    if (hasSelection()) {
+        const int from = selectionStart();
+        removeRange(from, selectionEnd());
+        position_ = anchor_ = from;
+    }
+    rawInsertBreak(position_);
+    appendRecord({Command::BlockInserted, true, false, position_, buffer_, 1, {}});
+    ++buffer_;
+    anchor_ = ++position_;
+    endEditBlock();
+    setX();
+    trimHistory();
+}
+
+// The plain text edit's paste: a fragment of the text's lines, copied line by line into
+// the document in one edit block. A text pasted at the very start also takes over the
+// first line's format, a command of its own that undo takes back last.
+void LogModel::paste(const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    beginEditBlock();
+    if (hasSelection()) {
+        const int from = selectionStart();
+        removeRange(from, selectionEnd());
+        position_ = anchor_ = from;
+    }
+    std::vector<QString> parts(1);
+    for (int i = 0; i < sizeOf(text); ++i) {
+        QChar c = text[i];
+        if (c == u'\r' && i + 1 < sizeOf(text) && text[i + 1] == u'\n') {
+            ++i;
+            c = text[i];
+        }
+        if (isBreak(c)) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    if (position_ == 0 && !parts.front().isEmpty()) {
+        appendRecord({Command::BlockFormatChanged, true, false, 0, 0, 1, {}});
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!parts[i].isEmpty()) {
+            rawInsertText(position_, parts[i], buffer_);
+            appendRecord({Command::Inserted, true, false, position_, buffer_, sizeOf(parts[i]), {}});
+            buffer_ += sizeOf(parts[i]);
+            position_ += sizeOf(parts[i]);
+        }
+        if (i + 1 < parts.size()) {
+            rawInsertBreak(position_);
+            appendRecord({Command::BlockInserted, true, false, position_, buffer_, 1, {}});
+            ++buffer_;
+            ++position_;
+        }
+    }
+    anchor_ = position_;
+    endEditBlock();
+    setX();
+    trimHistory();
+}
+
+void LogModel::deleteChar() {
+    if (hasSelection()) {
+        removeSelectedText();
+        trimHistory();
+        return;
+    }
+    const int to = position_ >= length() ? position_ : [&] {
+        const auto [index, column] = lineAt(position_);
+        return column == sizeOf(line(index)) ? position_ + 1 : lineStart(index) + nextInLine(index, column, false);
+    }();
+    removeRange(position_, to);
+    anchor_ = position_;
+    setX();
+    trimHistory();
+}
+
+void LogModel::deletePreviousChar() {
+    if (hasSelection()) {
+        removeSelectedText();
+        trimHistory();
+        return;
+    }
+    if (position_ < 1) {
+        setX();  // measured again even so, as the plain text edit does after the key
+        return;
+    }
+    int from = position_ - 1;
+    const auto [index, column] = lineAt(position_);
+    if (column >= 2) {
+        const QString& text = line(index);
+        // A pair goes whole when both halves came in as one piece.
+        if (text[column - 1].isLowSurrogate() && text[column - 2].isHighSurrogate()) {
+            int start = 0;
+            for (const Piece& piece : lines_[static_cast<std::size_t>(index)].pieces) {
+                if (start + piece.length >= column) {
+                    if (start <= column - 2) {
+                        --from;
+                    }
+                    break;
+                }
+                start += piece.length;
+            }
+        }
+    }
+    removeRange(from, position_);
+    position_ = anchor_ = from;
+    setX();
+    trimHistory();
+}
+
+void LogModel::cut() {
+    if (hasSelection()) {
+        copy();
+        removeSelectedText();
+        trimHistory();
+    }
+}
+
+QString LogModel::selectedText() const {
+    if (!hasSelection()) {
+        return {};
+    }
+    const auto [first, firstColumn] = lineAt(selectionStart());
+    const auto [last, lastColumn] = lineAt(selectionEnd());
+    QString text;
+    for (int i = first; i <= last; ++i) {
+        const int from = i == first ? firstColumn : 0;
+        const int to = i == last ? lastColumn : sizeOf(line(i));
+        if (i > first) {
+            text += u'\n';
+        }
+        text += QStringView(line(i)).mid(from, to - from);
+    }
+    for (QChar& c : text) {
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1)) {
+            c = u'\n';
+        } else if (c == QChar::Nbsp) {
+            c = u' ';
+        }
+    }
+    return text;
+}
+
+void LogModel::copy() const {
+    const QString selected = selectedText();
+    if (!selected.isEmpty() && hooks_.copy) {
+        hooks_.copy(selected, QClipboard::Clipboard);
+    }
+}
+
+void LogModel::append(const QString& text) {
+    const bool newLine = lineCount() > 1 || !lines_.front().text.isEmpty() || isUndoAvailable() || isRedoAvailable();
+    const int end = length();
+    // A caret at the end would be pushed along: it is put back, and measured again.
+    const bool pushed = position_ == end || anchor_ == end;
+    if (newLine) {
+        rawInsertBreak(end);
+        ++buffer_;
+    }
+    rawInsertText(length(), text, buffer_);
+    buffer_ += sizeOf(text);
+    if (pushed) {
+        setX();
+    }
+}
+
+// --- steps ----------------------------------------------------------------------------------
+
+int LogModel::nextInLine(int index, int column, bool words) const {
+    const QString& text = line(index);
+    const int size = sizeOf(text);
+    if (column >= size) {
+        return size;
+    }
+    const QTextLayout::CursorMode mode = words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    for (int reach = FirstReach;; reach *= 16) {
+        int from = std::max(0, column - reach);
+        int to = std::min(size, column + reach);
+        widenToPairs(text, from, to);
+        QTextLayout layout(text.mid(from, to - from));
+        lastLaidOut_ = std::max(lastLaidOut_, to - from);
+        const int target = from + layout.nextCursorPosition(column - from, mode);
+        if (!(target >= to && to < size) || reach >= WidestReach) {
+            return target;
+        }
+    }
+}
+
+int LogModel::previousInLine(int index, int column, bool words) const {
+    const QString& text = line(index);
+    const int size = sizeOf(text);
+    if (column <= 0) {
+        return 0;
+    }
+    const QTextLayout::CursorMode mode = words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
+    for (int reach = FirstReach;; reach *= 16) {
+        int from = std::max(0, column - reach);
+        int to = std::min(size, column + reach);
+        widenToPairs(text, from, to);
+        QTextLayout layout(text.mid(from, to - from));
+        lastLaidOut_ = std::max(lastLaidOut_, to - from);
+        const int target = from + layout.previousCursorPosition(column - from, mode);
+        if (!(target <= from && from > 0) || reach >= WidestReach) {
+            return target;
+        }
+    }
+}
+
+namespace {
+
+// One line of text laid out as the plain text edit lays out a block.
+struct LaidOut {
+    QTextLayout layout;
+    QTextLine line;
+};
+
+void layOut(LaidOut& out, const QString& text, const QFont& font, const QTextOption& option, qreal width,
+            qreal margin) {
+    out.layout.setText(text);
+    out.layout.setFont(font);
+    out.layout.setTextOption(option);
+    out.layout.beginLayout();
+    out.line = out.layout.createLine();
+    if (out.line.isValid()) {
+        out.line.setLeadingIncluded(true);
+        out.line.setLineWidth(width > 0 ? width - 2 * margin : qreal(INT_MAX));
+        out.line.setPosition(QPointF(margin, 0));
+    }
+    out.layout.endLayout();
+}
+
+}  // namespace
+
+// A line longer than WholeLine is measured in part: its first WholeLine characters as
+// they are, and past them a slice around the column, the characters before the slice
+// counted at the average width of the line's start. Both ways of the measure use the same
+// estimate, so Up and Down come back to where they left.
+qreal LogModel::averageAdvance(int index) const {
+    const QString& text = line(index);
+    int from = 0;
+    int to = WholeLine;
+    widenToPairs(text, from, to);
+    LaidOut out;
+    layOut(out, text.left(to), font_, option_, textWidth_, margin_);
+    lastLaidOut_ = std::max(lastLaidOut_, to);
+    return out.line.isValid() && to > 0 ? out.line.naturalTextWidth() / to : 0;
+}
+
+qreal LogModel::xOf(int index, int column) const {
+    const QString& text = line(index);
+    int from = 0;
+    int to = sizeOf(text);
+    qreal before = 0;
+    if (to > WholeLine) {
+        if (column <= WholeLine) {
+            to = WholeLine;
+        } else {
+            from = column - MeasureReach;
+            to = std::min(to, column + MeasureReach);
+            before = averageAdvance(index) * from;
+        }
+        widenToPairs(text, from, to);
+    }
+    LaidOut out;
+    layOut(out, text.mid(from, to - from), font_, option_, textWidth_, margin_);
+    lastLaidOut_ = std::max(lastLaidOut_, to - from);
+    return out.line.isValid() ? before + out.line.cursorToX(column - from) : 0;
+}
+
+int LogModel::columnAtX(int index, qreal x) const {
+    const QString& text = line(index);
+    const int size = sizeOf(text);
+    LaidOut out;
+    if (size <= WholeLine) {
+        layOut(out, text, font_, option_, textWidth_, margin_);
+        lastLaidOut_ = std::max(lastLaidOut_, size);
+        return out.line.isValid() ? out.line.xToCursor(x) : 0;
+    }
+    int from = 0;
+    int to = WholeLine;
+    widenToPairs(text, from, to);
+    layOut(out, text.left(to), font_, option_, textWidth_, margin_);
+    lastLaidOut_ = std::max(lastLaidOut_, to);
+    if (!out.line.isValid()) {
+        return 0;
+    }
+    if (x < out.line.naturalTextWidth() + margin_) {
+        return out.line.xToCursor(x);
+    }
+    const qreal average = out.line.naturalTextWidth() / to;
+    const int column = average > 0 ? static_cast<int>(std::min<qreal>((x - margin_) / average, size)) : size;
+    from = std::clamp(column - MeasureReach, 0, size);
+    to = std::min(size, std::max(column, from) + MeasureReach);
+    widenToPairs(text, from, to);
+    LaidOut slice;
+    layOut(slice, text.mid(from, to - from), font_, option_, textWidth_, margin_);
+    lastLaidOut_ = std::max(lastLaidOut_, to - from);
+    return slice.line.isValid() ? from + slice.line.xToCursor(x - average * from) : from;
+}
+
+void LogModel::setX() {
+    const auto [index, column] = lineAt(position_);
+    x_ = xOf(index, column);
+}
+
+// --- moves ----------------------------------------------------------------------------------
+
+bool LogModel::move(Move op, bool keepAnchor) {
+    auto [index, column] = lineAt(position_);
+    if (isRightToLeft(index)) {
+        switch (op) {
+            case Move::Left:
+                op = Move::NextCharacter;
+                break;
+            case Move::Right:
+                op = Move::PreviousCharacter;
+                break;
+            case Move::WordLeft:
+                op = Move::NextWord;
+                break;
+            case Move::WordRight:
+                op = Move::PreviousWord;
+                break;
+            default:
+                break;
+        }
+    }
+    const int start = lineStart(index);
+    const int size = sizeOf(line(index));
+    const int end = length();
+    const auto next = [&](bool words) {
+        if (position_ == end) {
+            return position_;
+        }
+        return column == size ? position_ + 1 : start + nextInLine(index, column, words);
+    };
+    const auto previous = [&](bool words) {
+        if (position_ == 0) {
+            return 0;
+        }
+        return column == 0 ? position_ - 1 : start + previousInLine(index, column, words);
+    };
+    const bool collapse = !keepAnchor && position_ != anchor_;
+    bool adjustX = true;
+    int target = position_;
+    switch (op) {
+        case Move::Start:
+            target = 0;
+            break;
+        case Move::End:
+            target = end;
+            break;
+        case Move::StartOfLine:
+            target = start;
+            break;
+        case Move::EndOfLine:
+            target = start + size;
+            break;
+        case Move::Left:
+        case Move::PreviousCharacter:
+            target = collapse ? std::min(position_, anchor_) : previous(false);
+            break;
+        case Move::Right:
+        case Move::NextCharacter:
+            target = collapse ? std::max(position_, anchor_) : next(false);
+            break;
+        case Move::WordLeft:
+        case Move::PreviousWord:
+            target = previous(true);
+            break;
+        case Move::WordRight:
+        case Move::NextWord:
+            target = next(true);
+            break;
+        case Move::Up:
+            if (index == 0) {
+                return false;
+            }
+            target = lineStart(index - 1) + columnAtX(index - 1, x_);
+            adjustX = false;
+            break;
+        case Move::Down:
+            if (index + 1 >= lineCount()) {
+                return false;
+            }
+            target = lineStart(index + 1) + columnAtX(index + 1, x_);
+            adjustX = false;
+            break;
+    }
+    const bool moved = target != position_;
+    position_ = target;
+    if (!keepAnchor) {
+        anchor_ = position_;
+    }
+    if (adjustX) {
+        setX();
+    }
+    return moved;
+}
+
+void LogModel::setPosition(int position, bool keepAnchor) {
+    position_ = std::clamp(position, 0, length());
+    if (!keepAnchor) {
+        anchor_ = position_;
+    }
+    setX();
+}
+
+void LogModel::selectAll() {
+    anchor_ = 0;
+    position_ = length();
+    setX();
+}
+
+// --- keys -----------------------------------------------------------------------------------
+
+bool LogModel::handleKey(QKeyEvent* event) {
+    lastLaidOut_ = 0;
+    const auto matches = [event](QKeySequence::StandardKey key) { return event->matches(key); };
+    const auto moved = [&]() -> bool {
+        struct Binding {
+            QKeySequence::StandardKey key;
+            Move op;
+            bool keepAnchor;
+        };
+        static const Binding bindings[] = {
+                {QKeySequence::MoveToNextChar, Move::Right, false},
+                {QKeySequence::MoveToPreviousChar, Move::Left, false},
+                {QKeySequence::SelectNextChar, Move::Right, true},
+                {QKeySequence::SelectPreviousChar, Move::Left, true},
+                {QKeySequence::SelectNextWord, Move::WordRight, true},
+                {QKeySequence::SelectPreviousWord, Move::WordLeft, true},
+                {QKeySequence::SelectStartOfLine, Move::StartOfLine, true},
+                {QKeySequence::SelectEndOfLine, Move::EndOfLine, true},
+                {QKeySequence::SelectStartOfBlock, Move::StartOfLine, true},
+                {QKeySequence::SelectEndOfBlock, Move::EndOfLine, true},
+                {QKeySequence::SelectStartOfDocument, Move::Start, true},
+                {QKeySequence::SelectEndOfDocument, Move::End, true},
+                {QKeySequence::SelectPreviousLine, Move::Up, true},
+                {QKeySequence::SelectNextLine, Move::Down, true},
+                {QKeySequence::MoveToNextWord, Move::WordRight, false},
+                {QKeySequence::MoveToPreviousWord, Move::WordLeft, false},
+                {QKeySequence::MoveToEndOfBlock, Move::EndOfLine, false},
+                {QKeySequence::MoveToStartOfBlock, Move::StartOfLine, false},
+                {QKeySequence::MoveToNextLine, Move::Down, false},
+                {QKeySequence::MoveToPreviousLine, Move::Up, false},
+                {QKeySequence::MoveToStartOfLine, Move::StartOfLine, false},
+                {QKeySequence::MoveToEndOfLine, Move::EndOfLine, false},
+                {QKeySequence::MoveToStartOfDocument, Move::Start, false},
+                {QKeySequence::MoveToEndOfDocument, Move::End, false},
+        };
+        for (const Binding& binding : bindings) {
+            if (!matches(binding.key)) {
+                continue;
+            }
+            Move op = binding.op;
+            // Selecting up from the first line goes to the start, down from the last to the end.
+            if (binding.keepAnchor && op == Move::Up && lineAt(position_).first == 0) {
+                op = Move::Start;
+            } else if (binding.keepAnchor && op == Move::Down && lineAt(position_).first == lineCount() - 1) {
+                op = Move::End;
+            }
+            move(op, binding.keepAnchor);
+            return true;
+        }
+        return false;
+    };
+
+    if (matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (matches(QKeySequence::Copy)) {
+        copy();
+        return true;
+    } else if (moved()) {
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        deletePreviousChar();
+    } else if (matches(QKeySequence::InsertParagraphSeparator)) {
+        insertBlock();
+    } else if (matches(QKeySequence::InsertLineSeparator)) {
+        insertText(QString(QChar::LineSeparator));
+    } else if (matches(QKeySequence::Undo)) {
+        undo();
+    } else if (matches(QKeySequence::Redo)) {
+        redo();
+    } else if (matches(QKeySequence::Cut)) {
+        cut();
+    } else if (matches(QKeySequence::Paste)) {
+        // Ctrl+Shift+Insert pastes the primary selection where there is one.
+        const bool primary = QGuiApplication::clipboard()->supportsSelection() &&
+                             event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                             event->key() == Qt::Key_Insert;
+        if (hooks_.paste) {
+            hooks_.paste(primary ? QClipboard::Selection : QClipboard::Clipboard);
+        }
+    } else if (matches(QKeySequence::Delete)) {
+        deleteChar();
+    } else if (matches(QKeySequence::Backspace)) {
+        deletePreviousChar();
+    } else if (matches(QKeySequence::DeleteEndOfWord)) {
+        if (!hasSelection()) {
+            move(Move::NextWord, true);
+        }
+        removeSelectedText();
+        trimHistory();
+    } else if (matches(QKeySequence::DeleteStartOfWord)) {
+        if (!hasSelection()) {
+            move(Move::PreviousWord, true);
+        }
+        removeSelectedText();
+        trimHistory();
+    } else if (matches(QKeySequence::DeleteEndOfLine)) {
+        // As the plain text edit does it: from the last character, a step right (back, in a
+        // right-to-left line), else to the end of the line.
+        const auto [index, column] = lineAt(position_);
+        move(column == sizeOf(line(index)) - 1 ? Move::Right : Move::EndOfLine, true);
+        removeSelectedText();
+        trimHistory();
+    } else if (isTypedText(*event)) {
+        insertText(event->text());
+    } else {
+        return false;
+    }
+    // Whatever a key leaves selected is the primary selection.
+    if (hasSelection() && hooks_.copy) {
+        hooks_.copy(selectedText(), QClipboard::Selection);
+    }
+    return true;
+}
+
+}  // namespace vellaro::ui

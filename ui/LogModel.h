@@ -1,0 +1,221 @@
+// What the log holds and how its text is edited, without any widget: the lines, the caret
+// and the anchor as document positions (each line break one position, as QTextCursor
+// counts them), the undo history, and the steps of the standard keys. The rules are
+// those of Qt's plain text edit: its caret and word steps come from QTextLayout on the
+// line around the caret, Up and Down keep the x the caret wants, its keys are matched as
+// QKeySequence's standard keys of the desktop's keyboard scheme, and its undo history
+// records and merges the same commands QTextDocument does. What differs is the cost:
+// only slices of a line are laid out, positions are found through a Fenwick tree over
+// the lines, and the history holds a bounded amount of text.
+#pragma once
+
+#include <QClipboard>
+#include <QFont>
+#include <QString>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QKeyEvent;
+
+namespace vellaro::ui {
+
+class LogModel {
+public:
+    // What the history may hold at most: the removed texts it keeps, in UTF-16 bytes (room
+    // to take back the deletion of a line of 10^7 characters three times over), and its
+    // records (each a few dozen bytes; a day of typing). Older steps go first; the step
+    // just made always stays.
+    static constexpr std::size_t HistoryTextBudget = 64u << 20;
+    static constexpr std::size_t HistoryRecordBudget = 20000;
+    // Lines up to this long are laid out whole to measure the caret's x; longer ones in a
+    // slice around the caret.
+    static constexpr int WholeLine = 4096;
+
+    // How the model reaches the clipboard; unset hooks do nothing.
+    struct Hooks {
+        std::function<void(const QString& text, QClipboard::Mode mode)> copy;
+        // Asked to paste the clipboard of that mode: the owner reads it and calls paste().
+        std::function<void(QClipboard::Mode mode)> paste;
+    };
+
+    LogModel();
+
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // How lines are measured for Up and Down: the font, the width the view lays its lines
+    // out in (a right-to-left line is aligned to its right edge) and the margin.
+    void setFont(const QFont& font) { font_ = font; }
+    void setTextOption(const QTextOption& option) { option_ = option; }
+    void setTextWidth(qreal width) noexcept { textWidth_ = width; }
+    void setDocumentMargin(qreal margin) noexcept { margin_ = margin; }
+
+    // Replaces the whole text (line breaks: \n, \r\n, \r, U+2029), caret at its start, no
+    // history, as the plain text edit's setPlainText().
+    void setPlainText(const QString& text);
+
+    int lineCount() const noexcept { return static_cast<int>(lines_.size()); }
+    const QString& line(int index) const { return lines_[static_cast<std::size_t>(index)].text; }
+    // The whole text with \n between lines.
+    QString toPlainText() const;
+    // Positions: the end of the text is length().
+    int length() const;
+    int lineStart(int index) const;
+    // The line a position is on, and the position's column in it.
+    std::pair<int, int> lineAt(int position) const;
+
+    int position() const noexcept { return position_; }
+    int anchor() const noexcept { return anchor_; }
+    bool hasSelection() const noexcept { return position_ != anchor_; }
+    int selectionStart() const noexcept { return std::min(position_, anchor_); }
+    int selectionEnd() const noexcept { return std::max(position_, anchor_); }
+    // As the clipboard gets it: line breaks as \n, no-break spaces as blanks.
+    QString selectedText() const;
+    // The x the caret keeps for Up and Down.
+    qreal wantedX() const noexcept { return x_; }
+
+    bool isUndoAvailable() const noexcept { return undoState_ > 0; }
+    bool isRedoAvailable() const noexcept { return undoState_ < history_.size(); }
+    std::size_t historyTextBytes() const noexcept { return historyBytes_; }
+    std::size_t historyRecords() const noexcept { return history_.size(); }
+
+    // The program's line after the last line, on a line of its own unless the log is
+    // empty and the user never wrote in it. Not in the history, so no undo or redo takes
+    // it away; the caret and the selection keep their places.
+    void append(const QString& line);
+
+    // The direction of a line, from its first strong character.
+    bool isRightToLeft(int line) const;
+
+    // --- what the keys do, as QTextCursor does it
+    enum class Move {
+        Left,
+        Right,
+        WordLeft,
+        WordRight,
+        StartOfLine,
+        EndOfLine,
+        Start,
+        End,
+        Up,
+        Down,
+        NextCharacter,
+        PreviousCharacter,
+        NextWord,
+        PreviousWord
+    };
+    // Returns whether the caret moved.
+    bool move(Move op, bool keepAnchor);
+    void setPosition(int position, bool keepAnchor = false);
+    void selectAll();
+    void insertText(const QString& text);  // typed, over the selection
+    void insertBlock();                    // Enter
+    void paste(const QString& text);       // plain text over the selection, one step
+    void deleteChar();                     // Delete: the selection or the character ahead
+    void deletePreviousChar();             // Backspace
+    void removeSelectedText();
+    void cut();
+    void copy() const;
+    void undo();
+    void redo();
+
+    // The standard keys of the desktop's keyboard scheme, and typed text. Returns false
+    // for a key the log leaves to its parent.
+    bool handleKey(QKeyEvent* event);
+
+    // The history's memory: drops the oldest steps while it is over budget.
+    void trimHistory();
+
+    // What the last measurement laid out, in characters: bounded however long the line.
+    int lastLaidOut() const noexcept { return lastLaidOut_; }
+
+    // The next and previous cursor positions within a line, as QTextLayout gives them.
+    int nextInLine(int line, int column, bool words) const;
+    int previousInLine(int line, int column, bool words) const;
+
+private:
+    // A run of a line's text that went into the document in one piece: Qt's undo merges
+    // only texts that lie side by side in its buffer, so the model keeps where each would.
+    struct Piece {
+        int length;
+        std::int64_t bufferPosition;
+    };
+    struct Line {
+        QString text;
+        std::vector<Piece> pieces;
+        mutable std::int8_t direction = -1;  // -1 unknown, 0 left to right, 1 right to left
+    };
+    // QTextDocument's undo commands, with the state each is in.
+    enum class Command : std::uint8_t {
+        Inserted,
+        Removed,
+        BlockInserted,
+        BlockRemoved,
+        BlockFormatChanged,
+        CharFormatChanged
+    };
+    struct Record {
+        Command command;
+        bool blockPart;
+        bool blockEnd;
+        int position;
+        std::int64_t bufferPosition;
+        int length;
+        QString text;  // a removed text, while it is out of the document
+    };
+    // What one removal took out: a part of one piece, or a line break.
+    struct Removed {
+        bool lineBreak;
+        std::int64_t bufferPosition;
+        QString text;
+    };
+
+    // The lines' lengths, each with its line break, as a Fenwick tree.
+    void rebuildIndex();
+    void indexAdd(int line, int delta);
+    int prefix(int lines) const;  // the positions the first lines take
+
+    void rawInsertText(int position, const QString& text, std::int64_t bufferPosition);
+    void rawInsertBreak(int position);
+    std::vector<Removed> rawRemove(int position, int count);
+
+    void beginEditBlock() noexcept { ++editBlock_; }
+    void endEditBlock();
+    void appendRecord(Record record);
+    void removeRange(int from, int to);  // records what goes
+    void insertWithBreaks(const QString& text, bool pasted);
+    void documentChanged(int from, int addedOrRemoved);
+    void resetFormats();
+    void clearHistory();
+    void undoRedo(bool undo);
+    void setX();
+    qreal averageAdvance(int line) const;
+    qreal xOf(int line, int column) const;
+    int columnAtX(int line, qreal x) const;
+
+    std::vector<Line> lines_;
+    std::vector<int> tree_;  // Fenwick tree, 1-based
+    int position_ = 0;
+    int anchor_ = 0;
+    qreal x_ = 0;
+    std::int64_t buffer_ = 0;  // how far Qt's buffer would reach
+    std::vector<Record> history_;
+    std::size_t undoState_ = 0;
+    std::size_t historyBytes_ = 0;
+    int editBlock_ = 0;
+    // The change made within an undo step, as QTextDocument tracks it.
+    int changeFrom_ = -1;
+    int changeLength_ = 0;
+    Hooks hooks_;
+    QFont font_;
+    QTextOption option_;
+    qreal textWidth_ = 0;
+    qreal margin_ = 4;
+    mutable int lastLaidOut_ = 0;
+};
+
+}  // namespace vellaro::ui
