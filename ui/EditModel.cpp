@@ -1,5 +1,7 @@
 #include "EditModel.h"
 
+#include "TypedText.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -74,25 +76,6 @@ Scheme keyboardScheme() {
         return Scheme::X11;
     }();
     return scheme;
-}
-
-// A text typed with a key: printable, a format character (ZWNJ, ZWJ, marks of
-// direction), private use or a pair; Ctrl and Ctrl+Shift type nothing, AltGr does.
-bool isTypedText(const QKeyEvent& event) {
-    const QString text = event.text();
-    if (text.isEmpty()) {
-        return false;
-    }
-    const QChar first = text.front();
-    if (first.category() == QChar::Other_Format) {
-        return true;
-    }
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
-        return false;
-    }
-    return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
-           (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
 }  // namespace
@@ -740,7 +723,7 @@ bool EditModel::handleKey(QKeyEvent* event) {
                (event->modifiers() & Qt::ControlModifier)) {
         // Kept, as a line edit keeps it for its completer: the field has none.
     } else {
-        if (isTypedText(*event)) {
+        if (typesText(*event, false)) {
             insert(event->text());
             return true;
         }

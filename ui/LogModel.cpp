@@ -1,5 +1,7 @@
 #include "LogModel.h"
 
+#include "TypedText.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -26,25 +28,6 @@ constexpr int MeasureReach = 1024;
 // Where QTextCursor's insertText() breaks a line.
 bool isBreak(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
-}
-
-// A text typed with a key, as the plain text edit takes it: printable, a format
-// character, private use, a pair or a tab; Ctrl and Ctrl+Shift type nothing.
-bool isTypedText(const QKeyEvent& event) {
-    const QString text = event.text();
-    if (text.isEmpty()) {
-        return false;
-    }
-    const QChar first = text.front();
-    if (first.category() == QChar::Other_Format) {
-        return true;
-    }
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
-        return false;
-    }
-    return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
-           (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()) || first == u'\t';
 }
 
 // Extends a slice so that it splits no surrogate pair.
@@ -1239,7 +1222,7 @@ bool LogModel::handleKey(QKeyEvent* event) {
         move(column == sizeOf(line(index)) - 1 ? Move::Right : Move::EndOfLine, true);
         removeSelectedText();
         trimHistory();
-    } else if (isTypedText(*event)) {
+    } else if (typesText(*event, true)) {
         insertText(event->text());
     } else {
         return false;
