@@ -19,8 +19,7 @@ bool typesText(const QKeyEvent& event, bool tabIsText) {
         return false;
     }
     return first.isPrint() || first.category() == QChar::Other_PrivateUse ||
-           (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()) ||
-           (tabIsText && first == u'\t');
+           (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()) || (tabIsText && first == u'\t');
 }
 
 }  // namespace vellaro::ui

@@ -26,6 +26,7 @@
 
 #include "OperandEdit.h"
 #include "edit_state.h"
+#include "scheme_in_force.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
@@ -356,21 +357,7 @@ private:
 void LineEditParity::initTestCase() {
     const QByteArray theme = qgetenv("QT_QPA_PLATFORMTHEME");
     qInfo("platform %s, theme %s", qPrintable(QGuiApplication::platformName()), theme.constData());
-    // The scheme asked for is the one in force: each has a binding of its own.
-    const auto binds = [](QKeySequence::StandardKey key, QKeyCombination combination) {
-        return QKeySequence::keyBindings(key).contains(QKeySequence(combination));
-    };
-    const bool x11Family = binds(QKeySequence::DeleteCompleteLine, Qt::CTRL | Qt::Key_U);
-    if (theme == "vellaro-windows") {
-        QVERIFY(binds(QKeySequence::Undo, Qt::ALT | Qt::Key_Backspace) && !x11Family);
-    } else if (theme == "vellaro-kde") {
-        QVERIFY(x11Family && binds(QKeySequence::Replace, Qt::CTRL | Qt::Key_R));
-    } else if (theme == "vellaro-gnome") {
-        QVERIFY(x11Family && binds(QKeySequence::Replace, Qt::CTRL | Qt::Key_H));
-    } else {
-        QVERIFY(x11Family && !binds(QKeySequence::Replace, Qt::CTRL | Qt::Key_R) &&
-                !binds(QKeySequence::Replace, Qt::CTRL | Qt::Key_H));
-    }
+    QVERIFY(schemeAskedForIsInForce());
     for (QWidget* widget : {static_cast<QWidget*>(&line_), static_cast<QWidget*>(&field_)}) {
         widget->resize(MouseWidth, 40);
         widget->show();

@@ -25,6 +25,7 @@
 
 #include "Controls.h"
 #include "LogModel.h"
+#include "scheme_in_force.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
@@ -391,19 +392,7 @@ private:
 void LogModelParity::initTestCase() {
     const QByteArray theme = qgetenv("QT_QPA_PLATFORMTHEME");
     qInfo("platform %s, theme %s", qPrintable(QGuiApplication::platformName()), theme.constData());
-    const auto binds = [](QKeySequence::StandardKey key, QKeyCombination combination) {
-        return QKeySequence::keyBindings(key).contains(QKeySequence(combination));
-    };
-    const bool x11Family = binds(QKeySequence::DeleteCompleteLine, Qt::CTRL | Qt::Key_U);
-    if (theme == "vellaro-windows") {
-        QVERIFY(binds(QKeySequence::Undo, Qt::ALT | Qt::Key_Backspace) && !x11Family);
-    } else if (theme == "vellaro-kde") {
-        QVERIFY(x11Family && binds(QKeySequence::Replace, Qt::CTRL | Qt::Key_R));
-    } else if (theme == "vellaro-gnome") {
-        QVERIFY(x11Family && binds(QKeySequence::Replace, Qt::CTRL | Qt::Key_H));
-    } else {
-        QVERIFY(x11Family);
-    }
+    QVERIFY(schemeAskedForIsInForce());
     edit_.setLineWrapMode(QPlainTextEdit::NoWrap);
     edit_.resize(250, 120);
     edit_.show();
