@@ -1,9 +1,10 @@
 // The operand field against Qt's own line edit: seeded random scripts of typing, pasting,
 // composing, the focus leaving and coming back for any reason and the standard keys,
 // played on a QLineEdit and on an OperandEdit from the same state, with clicks, double and
-// triple clicks, shift-clicks, drags and middle clicks on texts both lay out alike,
-// compared after every step (text, caret, selection, undo and redo, the clipboard and the
-// primary selection). Run once per keyboard scheme, picked by the platform theme the test
+// triple clicks, shift-clicks, drags, middle clicks and texts dragged in from outside and
+// dropped, or passing over, on texts both lay out alike, compared after every step (text,
+// caret, selection, undo and redo, the clipboard and the primary selection, and which drag
+// events were taken). Run once per keyboard scheme, picked by the platform theme the test
 // links in (QT_QPA_PLATFORMTHEME=vellaro-x11 and so on).
 //
 // Where the line edit is wrong for the operand fields, the field keeps its own rule and
@@ -19,9 +20,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QUrl>
 #include <QtPlugin>
 
 #include "OperandEdit.h"
@@ -42,13 +45,14 @@ struct Snapshot {
     vellaro::test::EditState edit;
     QString clipboard;
     QString primary;
+    QString dragEvents;  // of a drag: which of its events the widget took
 
     bool operator==(const Snapshot&) const = default;
 };
 
 QString describe(const Snapshot& s) {
-    return vellaro::test::describe(s.edit) +
-           QStringLiteral(" clipboard \"%1\" primary \"%2\"").arg(s.clipboard, s.primary);
+    return vellaro::test::describe(s.edit) + QStringLiteral(" clipboard \"%1\" primary \"%2\" drag events \"%3\"")
+                                                     .arg(s.clipboard, s.primary, s.dragEvents);
 }
 
 QString primaryText() {
@@ -57,8 +61,8 @@ QString primaryText() {
 }
 
 template <typename Edit>
-Snapshot snapshot(const Edit& edit) {
-    return {vellaro::test::editState(edit), QGuiApplication::clipboard()->text(), primaryText()};
+Snapshot snapshot(const Edit& edit, const QString& dragEvents) {
+    return {vellaro::test::editState(edit), QGuiApplication::clipboard()->text(), primaryText(), dragEvents};
 }
 
 void restoreClipboard(const QString& clipboard, const QString& primary) {
@@ -149,7 +153,9 @@ const Qt::KeyboardModifiers modifierSets[] = {
 
 // One step of a script, played the same on either widget.
 struct Step {
-    enum Kind { Type, Press, Clipboard, Commit, ImSelection, Refocus, Mouse } kind;
+    enum Kind { Type, Press, Clipboard, Commit, ImSelection, Refocus, Mouse, Drop } kind;
+    // Drop: what the drag does (start), coming in at x and dropped at toX.
+    enum Drag { CopyDrop, MoveDrop, PassOver, LinksOnly };
     QString text;
     int key = 0;
     Qt::KeyboardModifiers modifiers;
@@ -188,6 +194,13 @@ struct Step {
                         .arg(clicks == 1 ? QString() : QStringLiteral(" x%1").arg(clicks))
                         .arg(x)
                         .arg(toX >= 0 ? QStringLiteral(" dragged to %1").arg(toX) : QString());
+            case Drop: {
+                const char* what[] = {"copied in", "moved in", "passing over", "links only"};
+                return QStringLiteral("drag \"%1\" (%2%3) in at %4 to %5")
+                        .arg(text, QLatin1String(what[start]), text.isNull() ? QStringLiteral(", no text") : QString())
+                        .arg(x)
+                        .arg(toX);
+            }
         }
         return {};
     }
@@ -237,6 +250,13 @@ Step randomStep(QRandomGenerator& random) {
         step.modifiers = what == 1 ? Qt::ShiftModifier : Qt::NoModifier;
         step.x = random.bounded(MouseWidth);
         step.toX = what == 4 ? random.bounded(MouseWidth) : -1;
+    } else if (roll < 56) {
+        step.kind = Step::Drop;
+        step.start = random.bounded(4);
+        step.text = randomText(random, 3);  // none at all, at times: a drag with an empty text
+        step.x = random.bounded(MouseWidth);
+        // Often dropped where it came in, at the caret the typing left there.
+        step.toX = random.bounded(3) == 0 ? step.x : random.bounded(MouseWidth);
     } else {
         const Key& key = keys[random.bounded(static_cast<int>(std::size(keys)))];
         step.key = key.key;
@@ -282,8 +302,42 @@ void playMouse(QWidget* widget, const Step& step) {
     }
 }
 
-void play(QWidget* widget, const Step& step) {
+// A drag from another program, as the window hands it on: the widget sees it come in and
+// move to where it is dropped, or leave; a widget that refuses it sees no more of it.
+QString playDrag(QWidget* widget, const Step& step) {
+    QMimeData data;
+    if (step.start == Step::LinksOnly) {
+        data.setUrls({QUrl(QStringLiteral("file:///tmp/12"))});
+    } else {
+        data.setText(step.text);
+    }
+    const Qt::DropAction action = step.start == Step::MoveDrop ? Qt::MoveAction : Qt::CopyAction;
+    const int y = widget->height() / 2;
+    QString taken;
+    QDragEnterEvent enter(QPoint(step.x, y), action, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &enter);
+    taken += enter.isAccepted() ? QLatin1Char('E') : QLatin1Char('e');
+    if (!enter.isAccepted()) {
+        return taken;
+    }
+    QDragMoveEvent move(QPoint(step.toX, y), action, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &move);
+    taken += move.isAccepted() ? QLatin1Char('M') : QLatin1Char('m');
+    if (step.start == Step::PassOver || !move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(widget, &leave);
+        return taken;
+    }
+    QDropEvent drop(QPointF(step.toX, y), action, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &drop);
+    taken += drop.isAccepted() ? QLatin1Char('D') : QLatin1Char('d');
+    return taken;
+}
+
+QString play(QWidget* widget, const Step& step) {
     switch (step.kind) {
+        case Step::Drop:
+            return playDrag(widget, step);
         case Step::Type:
             // One key per code point, as a keyboard types them.
             for (const char32_t c : step.text.toUcs4()) {
@@ -322,6 +376,7 @@ void play(QWidget* widget, const Step& step) {
             break;
         }
     }
+    return {};
 }
 
 // Whether a click lands on the same character in both: the text runs left to right and
@@ -388,6 +443,7 @@ void LineEditParity::keyScripts() {
     const bool verbose = qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE");
     int steps = 0;
     int mouseSteps = 0;
+    int dropSteps = 0;
     QStringList differences;
     for (int n = 0; n < scripts; ++n) {
         const quint32 seed = firstSeed + quint32(n);
@@ -400,18 +456,19 @@ void LineEditParity::keyScripts() {
         const int length = 4 + random.bounded(20);
         for (int i = 0; i < length; ++i) {
             const Step step = randomStep(random);
-            if (step.kind == Step::Mouse && !sameLayout(line_, field_)) {
+            if ((step.kind == Step::Mouse || step.kind == Step::Drop) && !sameLayout(line_, field_)) {
                 continue;
             }
             played << step.name();
             mouseSteps += step.kind == Step::Mouse ? 1 : 0;
+            dropSteps += step.kind == Step::Drop ? 1 : 0;
             const QString clipboard = QGuiApplication::clipboard()->text();
             const QString primary = primaryText();
-            play(&line_, step);
-            const Snapshot expected = snapshot(line_);
+            const QString lineTook = play(&line_, step);
+            const Snapshot expected = snapshot(line_, lineTook);
             restoreClipboard(clipboard, primary);
-            play(&field_, step);
-            const Snapshot actual = snapshot(field_);
+            const QString fieldTook = play(&field_, step);
+            const Snapshot actual = snapshot(field_, fieldTook);
             ++steps;
             if (verbose) {
                 qInfo("%s\n    line edit: %s\n    field:     %s", qPrintable(step.name()),
@@ -426,9 +483,9 @@ void LineEditParity::keyScripts() {
             }
         }
     }
-    qInfo("%d scripts, %d steps (%d with the mouse) compared on %s with theme %s: %d differences", scripts, steps,
-          mouseSteps, qPrintable(QGuiApplication::platformName()), qgetenv("QT_QPA_PLATFORMTHEME").constData(),
-          int(differences.size()));
+    qInfo("%d scripts, %d steps (%d with the mouse, %d drags) compared on %s with theme %s: %d differences", scripts,
+          steps, mouseSteps, dropSteps, qPrintable(QGuiApplication::platformName()),
+          qgetenv("QT_QPA_PLATFORMTHEME").constData(), int(differences.size()));
     for (const QString& difference : differences.mid(0, 10)) {
         qWarning("%s", qPrintable(difference));
     }
