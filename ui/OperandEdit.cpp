@@ -158,6 +158,7 @@ void OperandEdit::setText(const QString& text) {
     model_.setText(text);
     pendingPastes_.clear();
     scroll_ = 0;
+    hscroll_ = 0;  // the old text's pixels left of the edge
     invalidateShown();
     changed(before);
 }
