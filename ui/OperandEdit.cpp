@@ -158,6 +158,7 @@ void OperandEdit::setText(const QString& text) {
     model_.setText(text);
     pendingPastes_.clear();
     scroll_ = 0;
+    hscroll_ = 0;  // the old text's pixels left of the edge
     invalidateShown();
     changed(before);
 }
@@ -852,31 +853,54 @@ void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void OperandEdit::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasText()) {
-        event->acceptProposedAction();
-    }
+    dragMoveEvent(event);  // the caret goes where the drag comes in
 }
 
+// Plain text only, as the line edit takes it: a list of links alone is no text to drop.
 void OperandEdit::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasText()) {
-        moveCursor(positionAt(static_cast<int>(event->position().x())), false);
+    if (event->mimeData()->hasFormat(QStringLiteral("text/plain"))) {
         event->acceptProposedAction();
+        const int position = positionAt(static_cast<int>(event->position().x()));
+        commitPreedit();
+        moveCursor(std::min(position, sizeOf(model_.text())), false);
     }
 }
 
+// As the line edit drops: the caret goes to the drop, which takes the selection away, and
+// the text goes in as typed text does, so a drop at the caret joins the typing around it
+// in one undo step. A drag of the field's own text ends with what it dropped selected.
 void OperandEdit::dropEvent(QDropEvent* event) {
     const QString dropped = event->mimeData()->text();
-    if (dropped.isEmpty()) {
+    if (dropped.isNull()) {
+        event->ignore();
         return;
     }
-    const int position = positionAt(static_cast<int>(event->position().x()));
-    edit([&] {
-        model_.moveCursor(position, false);
-        model_.separate();
-        model_.insert(dropped);
-        model_.separate();
-    });
+    const int at = positionAt(static_cast<int>(event->position().x()));
+    commitPreedit();
+    const int position = std::min(at, sizeOf(model_.text()));
+    const bool own = event->source() == this;
+    const Qt::DropAction action = event->dropAction();
     event->acceptProposedAction();
+    edit([&] {
+        if (own && action == Qt::CopyAction) {
+            model_.deselect();
+        }
+        const int oldStart = model_.selectionStart();
+        const int oldEnd = model_.selectionEnd();
+        model_.moveCursor(position, false);
+        model_.insert(dropped);
+        if (!own) {
+            return;
+        }
+        const int length = sizeOf(dropped);
+        int start = position;
+        if (action == Qt::MoveAction && position > oldStart && position <= oldEnd) {
+            start = oldStart;
+        } else if (action == Qt::MoveAction && position > oldEnd) {
+            start = position - length;
+        }
+        model_.setSelection(start, length);
+    });
     setFocus(Qt::OtherFocusReason);
 }
 

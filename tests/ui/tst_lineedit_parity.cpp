@@ -1,10 +1,12 @@
 // The operand field against Qt's own line edit: seeded random scripts of typing, pasting,
 // composing, the focus leaving and coming back for any reason and the standard keys,
 // played on a QLineEdit and on an OperandEdit from the same state, with clicks, double and
-// triple clicks, shift-clicks, drags and middle clicks on texts both lay out alike,
-// compared after every step (text, caret, selection, undo and redo, the clipboard and the
-// primary selection). Run once per keyboard scheme, picked by the platform theme the test
-// links in (QT_QPA_PLATFORMTHEME=vellaro-x11 and so on).
+// triple clicks, shift-clicks, drags, middle clicks and texts dragged in from outside and
+// dropped, or passing over, on texts both lay out alike, compared after every step (text,
+// caret, selection, undo and redo, the clipboard and the primary selection, and which drag
+// events were taken). Run once per keyboard scheme, picked by the platform theme the test
+// links in (QT_QPA_PLATFORMTHEME=vellaro-x11 and so on). On an X server, the widgets' own
+// selections are dragged and dropped on them, too.
 //
 // Where the line edit is wrong for the operand fields, the field keeps its own rule and
 // the scripts stay clear of it: the line edit cuts its text at 32,767 characters (the
@@ -14,15 +16,22 @@
 //   VELLARO_PARITY_SCRIPTS  scripts to play (default 3000)
 //   VELLARO_PARITY_SEED     the first script's seed (default 1)
 //   VELLARO_PARITY_VERBOSE  set: prints both states after every step
+//   VELLARO_PARITY_DRAGS    drags of a selection to play on an X server (default 200)
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <QtPlugin>
+
+#include <functional>
 
 #include "OperandEdit.h"
 #include "edit_state.h"
@@ -43,13 +52,14 @@ struct Snapshot {
     vellaro::test::EditState edit;
     QString clipboard;
     QString primary;
+    QString dragEvents;  // of a drag: which of its events the widget took
 
     bool operator==(const Snapshot&) const = default;
 };
 
 QString describe(const Snapshot& s) {
-    return vellaro::test::describe(s.edit) +
-           QStringLiteral(" clipboard \"%1\" primary \"%2\"").arg(s.clipboard, s.primary);
+    return vellaro::test::describe(s.edit) + QStringLiteral(" clipboard \"%1\" primary \"%2\" drag events \"%3\"")
+                                                     .arg(s.clipboard, s.primary, s.dragEvents);
 }
 
 QString primaryText() {
@@ -58,8 +68,8 @@ QString primaryText() {
 }
 
 template <typename Edit>
-Snapshot snapshot(const Edit& edit) {
-    return {vellaro::test::editState(edit), QGuiApplication::clipboard()->text(), primaryText()};
+Snapshot snapshot(const Edit& edit, const QString& dragEvents) {
+    return {vellaro::test::editState(edit), QGuiApplication::clipboard()->text(), primaryText(), dragEvents};
 }
 
 void restoreClipboard(const QString& clipboard, const QString& primary) {
@@ -150,7 +160,9 @@ const Qt::KeyboardModifiers modifierSets[] = {
 
 // One step of a script, played the same on either widget.
 struct Step {
-    enum Kind { Type, Press, Clipboard, Commit, ImSelection, Refocus, Mouse } kind;
+    enum Kind { Type, Press, Clipboard, Commit, ImSelection, Refocus, Mouse, Drop } kind;
+    // Drop: what the drag does (start), coming in at x and dropped at toX.
+    enum Drag { CopyDrop, MoveDrop, PassOver, LinksOnly };
     QString text;
     int key = 0;
     Qt::KeyboardModifiers modifiers;
@@ -189,6 +201,13 @@ struct Step {
                         .arg(clicks == 1 ? QString() : QStringLiteral(" x%1").arg(clicks))
                         .arg(x)
                         .arg(toX >= 0 ? QStringLiteral(" dragged to %1").arg(toX) : QString());
+            case Drop: {
+                const char* what[] = {"copied in", "moved in", "passing over", "links only"};
+                return QStringLiteral("drag \"%1\" (%2%3) in at %4 to %5")
+                        .arg(text, QLatin1String(what[start]), text.isNull() ? QStringLiteral(", no text") : QString())
+                        .arg(x)
+                        .arg(toX);
+            }
         }
         return {};
     }
@@ -238,6 +257,13 @@ Step randomStep(QRandomGenerator& random) {
         step.modifiers = what == 1 ? Qt::ShiftModifier : Qt::NoModifier;
         step.x = random.bounded(MouseWidth);
         step.toX = what == 4 ? random.bounded(MouseWidth) : -1;
+    } else if (roll < 56) {
+        step.kind = Step::Drop;
+        step.start = random.bounded(4);
+        step.text = randomText(random, 3);  // none at all, at times: a drag with an empty text
+        step.x = random.bounded(MouseWidth);
+        // Often dropped where it came in, at the caret the typing left there.
+        step.toX = random.bounded(3) == 0 ? step.x : random.bounded(MouseWidth);
     } else {
         const Key& key = keys[random.bounded(static_cast<int>(std::size(keys)))];
         step.key = key.key;
@@ -283,8 +309,42 @@ void playMouse(QWidget* widget, const Step& step) {
     }
 }
 
-void play(QWidget* widget, const Step& step) {
+// A drag from another program, as the window hands it on: the widget sees it come in and
+// move to where it is dropped, or leave; a widget that refuses it sees no more of it.
+QString playDrag(QWidget* widget, const Step& step) {
+    QMimeData data;
+    if (step.start == Step::LinksOnly) {
+        data.setUrls({QUrl(QStringLiteral("file:///tmp/12"))});
+    } else {
+        data.setText(step.text);
+    }
+    const Qt::DropAction action = step.start == Step::MoveDrop ? Qt::MoveAction : Qt::CopyAction;
+    const int y = widget->height() / 2;
+    QString taken;
+    QDragEnterEvent enter(QPoint(step.x, y), action, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &enter);
+    taken += enter.isAccepted() ? QLatin1Char('E') : QLatin1Char('e');
+    if (!enter.isAccepted()) {
+        return taken;
+    }
+    QDragMoveEvent move(QPoint(step.toX, y), action, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &move);
+    taken += move.isAccepted() ? QLatin1Char('M') : QLatin1Char('m');
+    if (step.start == Step::PassOver || !move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(widget, &leave);
+        return taken;
+    }
+    QDropEvent drop(QPointF(step.toX, y), action, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &drop);
+    taken += drop.isAccepted() ? QLatin1Char('D') : QLatin1Char('d');
+    return taken;
+}
+
+QString play(QWidget* widget, const Step& step) {
     switch (step.kind) {
+        case Step::Drop:
+            return playDrag(widget, step);
         case Step::Type:
             // One key per code point, as a keyboard types them.
             for (const char32_t c : step.text.toUcs4()) {
@@ -323,6 +383,7 @@ void play(QWidget* widget, const Step& step) {
             break;
         }
     }
+    return {};
 }
 
 // Whether a click lands on the same character in both: the text runs left to right and
@@ -340,6 +401,29 @@ bool sameLayout(QLineEdit& line, QWidget& field) {
     return true;
 }
 
+// A drag of the widget's own selection, dropped at x: a real drag, which only a display
+// server carries (Qt's offscreen platform ends every drag at once, dropping nothing). The
+// pointer's moves go to the window as the server would send them; the widget the drag
+// comes from is the drop's source.
+QString dragOwnSelection(QWidget* widget, const QString& selected, Qt::DropAction action, int x) {
+    QWindow* window = widget->windowHandle();
+    const int y = widget->height() / 2;
+    QTimer::singleShot(0, widget, [=] {
+        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(x, y));
+        QTest::mouseMove(window, QPoint(MouseWidth - 1 - x, y));
+        QTest::qWait(20);
+        QTest::mouseMove(window, QPoint(x, y));
+        QTest::qWait(20);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(x, y));
+    });
+    auto* data = new QMimeData;
+    data->setText(selected);
+    auto* drag = new QDrag(widget);
+    drag->setMimeData(data);
+    const Qt::DropAction done = drag->exec(action, action);
+    return QStringLiteral("dropped %1").arg(int(done));
+}
+
 }  // namespace
 
 class LineEditParity : public QObject {
@@ -348,6 +432,7 @@ class LineEditParity : public QObject {
 private slots:
     void initTestCase();
     void keyScripts();
+    void ownDrags();
 
 private:
     QLineEdit line_;
@@ -375,6 +460,7 @@ void LineEditParity::keyScripts() {
     const bool verbose = qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE");
     int steps = 0;
     int mouseSteps = 0;
+    int dropSteps = 0;
     QStringList differences;
     for (int n = 0; n < scripts; ++n) {
         const quint32 seed = firstSeed + quint32(n);
@@ -387,18 +473,19 @@ void LineEditParity::keyScripts() {
         const int length = 4 + random.bounded(20);
         for (int i = 0; i < length; ++i) {
             const Step step = randomStep(random);
-            if (step.kind == Step::Mouse && !sameLayout(line_, field_)) {
+            if ((step.kind == Step::Mouse || step.kind == Step::Drop) && !sameLayout(line_, field_)) {
                 continue;
             }
             played << step.name();
             mouseSteps += step.kind == Step::Mouse ? 1 : 0;
+            dropSteps += step.kind == Step::Drop ? 1 : 0;
             const QString clipboard = QGuiApplication::clipboard()->text();
             const QString primary = primaryText();
-            play(&line_, step);
-            const Snapshot expected = snapshot(line_);
+            const QString lineTook = play(&line_, step);
+            const Snapshot expected = snapshot(line_, lineTook);
             restoreClipboard(clipboard, primary);
-            play(&field_, step);
-            const Snapshot actual = snapshot(field_);
+            const QString fieldTook = play(&field_, step);
+            const Snapshot actual = snapshot(field_, fieldTook);
             ++steps;
             if (verbose) {
                 qInfo("%s\n    line edit: %s\n    field:     %s", qPrintable(step.name()),
@@ -413,10 +500,99 @@ void LineEditParity::keyScripts() {
             }
         }
     }
-    qInfo("%d scripts, %d steps (%d with the mouse) compared on %s with theme %s: %d differences", scripts, steps,
-          mouseSteps, qPrintable(QGuiApplication::platformName()), qgetenv("QT_QPA_PLATFORMTHEME").constData(),
-          int(differences.size()));
+    qInfo("%d scripts, %d steps (%d with the mouse, %d drags) compared on %s with theme %s: %d differences", scripts,
+          steps, mouseSteps, dropSteps, qPrintable(QGuiApplication::platformName()),
+          qgetenv("QT_QPA_PLATFORMTHEME").constData(), int(differences.size()));
     for (const QString& difference : differences.mid(0, 10)) {
+        qWarning("%s", qPrintable(difference));
+    }
+    QCOMPARE(differences.size(), 0);
+}
+
+// The widget's own selection dragged and dropped on it, copied or moved, with typing before
+// and after and an undo: seeded random cases, compared after every step as the scripts are.
+void LineEditParity::ownDrags() {
+    // The drag is driven by the window's mouse events, which only X11's drag takes from Qt;
+    // Windows runs its own loop for a drag, and the offscreen platform carries none.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QSKIP("drags are played on an X server only");
+    }
+    const int cases = qEnvironmentVariableIsSet("VELLARO_PARITY_DRAGS")
+                              ? qEnvironmentVariableIntValue("VELLARO_PARITY_DRAGS")
+                              : 200;
+    // Apart, so that the server finds each under the pointer.
+    line_.move(0, 0);
+    field_.move(0, 100);
+    QTRY_VERIFY(line_.pos() != field_.pos());
+    int played = 0;
+    QStringList differences;
+    for (int n = 0; n < cases && differences.isEmpty(); ++n) {
+        const quint32 seed = quint32(n) + 1;
+        QRandomGenerator random(seed);
+        const QString initial = randomText(random, 5);
+        line_.setText(initial);
+        field_.setText(initial);
+        if (initial.isEmpty() || !sameLayout(line_, field_)) {
+            continue;
+        }
+        const int size = int(initial.size());
+        const int start = random.bounded(size + 1);
+        const int length = random.bounded(-start, size - start + 1);
+        const Qt::DropAction action = random.bounded(2) ? Qt::MoveAction : Qt::CopyAction;
+        const int x = random.bounded(MouseWidth);
+        const QString before = random.bounded(2) ? pieces()[random.bounded(int(pieces().size()))] : QString();
+        const QString after = pieces()[random.bounded(int(pieces().size()))];
+        QStringList steps;
+        const auto compare = [&](const QString& step, const std::function<QString(QWidget*)>& play) {
+            if (!differences.isEmpty()) {
+                return;
+            }
+            steps << step;
+            const QString lineDid = play(&line_);
+            const Snapshot expected = snapshot(line_, lineDid);
+            const QString fieldDid = play(&field_);
+            const Snapshot actual = snapshot(field_, fieldDid);
+            if (actual != expected) {
+                differences << QStringLiteral("case %1, text \"%2\": %3\n    line edit: %4\n    field:     %5")
+                                       .arg(seed)
+                                       .arg(initial, steps.join(QStringLiteral(", ")), describe(expected),
+                                            describe(actual));
+            }
+        };
+        const QString selection = QStringLiteral("select %1%2%3").arg(start).arg(length < 0 ? "" : "+").arg(length);
+        compare(selection, [&](QWidget* w) {
+            w == &line_ ? line_.setSelection(start, length) : field_.setSelection(start, length);
+            return QString();
+        });
+        if (!before.isNull()) {
+            // Typed, then selected again: the drop may join the typing's undo step.
+            compare(QStringLiteral("type \"%1\" and %2").arg(before, selection), [&](QWidget* w) {
+                play(w, {Step::Type, before, 0, {}});
+                w == &line_ ? line_.setSelection(start, length) : field_.setSelection(start, length);
+                return QString();
+            });
+        }
+        if (!sameLayout(line_, field_)) {
+            continue;
+        }
+        compare(QStringLiteral("drag the selection (%1) to %2").arg(action == Qt::MoveAction ? "move" : "copy").arg(x),
+                [&](QWidget* w) {
+                    const QString selected = w == &line_ ? line_.selectedText() : field_.selectedText();
+                    return dragOwnSelection(w, selected, action, x);
+                });
+        compare(QStringLiteral("type \"%1\"").arg(after), [&](QWidget* w) {
+            play(w, {Step::Type, after, 0, {}});
+            return QString();
+        });
+        compare(QStringLiteral("undo"), [&](QWidget* w) {
+            sendKey(w, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
+            return QString();
+        });
+        ++played;
+    }
+    qInfo("%d own drags compared on %s: %d differences", played, qPrintable(QGuiApplication::platformName()),
+          int(differences.size()));
+    for (const QString& difference : differences) {
         qWarning("%s", qPrintable(difference));
     }
     QCOMPARE(differences.size(), 0);

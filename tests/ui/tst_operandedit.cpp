@@ -65,6 +65,8 @@ private slots:
     void rightToLeftCaretInView();
     void mouseSelection();
     void dropInsertsText();
+    void newTextShowsFromItsStart_data();
+    void newTextShowsFromItsStart();
     void inputMethodComposes();
     void screenReader();
 
@@ -342,6 +344,29 @@ void OperandEditTest::dropInsertsText() {
     QCoreApplication::sendEvent(field_.get(), &drop);
     QVERIFY(drop.isAccepted());
     QCOMPARE(field_->text(), QStringLiteral("1342"));
+}
+
+void OperandEditTest::newTextShowsFromItsStart_data() {
+    QTest::addColumn<QString>("scrolled");  // scrolled to its end, a character cut at the left edge
+    QTest::newRow("digits") << QStringLiteral("1234567890").repeated(5);
+    QTest::newRow("wide and narrow") << QStringLiteral("W1i").repeated(20);
+    QTest::newRow("cyrillic") << QString::fromUtf16(u"привет").repeated(10);
+}
+
+// A text put in after a scrolled one shows from its first character: the view's pixels
+// left of the edge belonged to the old text, and clicks and drops land where they point.
+void OperandEditTest::newTextShowsFromItsStart() {
+    QFETCH(QString, scrolled);
+    field_->setText(QStringLiteral("12"));
+    const QRect first = field_->characterRect(0);
+    const int atSecond = field_->positionAt(field_->characterRect(1).center().x());
+    field_->setText(scrolled);
+    QVERIFY(field_->firstVisible() > 0);
+    field_->setText(QStringLiteral("12"));
+    QCOMPARE(field_->characterRect(0), first);
+    QCOMPARE(field_->positionAt(field_->characterRect(1).center().x()), atSecond);
+    QTest::keyClicks(field_.get(), QStringLiteral("3"));
+    QCOMPARE(field_->characterRect(0), first);
 }
 
 void OperandEditTest::inputMethodComposes() {
