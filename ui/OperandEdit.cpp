@@ -901,7 +901,6 @@ void OperandEdit::dropEvent(QDropEvent* event) {
         }
         model_.setSelection(start, length);
     });
-    setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace vellaro::ui

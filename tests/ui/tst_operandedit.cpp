@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +66,7 @@ private slots:
     void rightToLeftCaretInView();
     void mouseSelection();
     void dropInsertsText();
+    void dropLeavesTheFocus();
     void newTextShowsFromItsStart_data();
     void newTextShowsFromItsStart();
     void inputMethodComposes();
@@ -344,6 +346,32 @@ void OperandEditTest::dropInsertsText() {
     QCoreApplication::sendEvent(field_.get(), &drop);
     QVERIFY(drop.isAccepted());
     QCOMPARE(field_->text(), QStringLiteral("1342"));
+}
+
+// A drop puts the text in and leaves the focus where it was, as the line edit does: the
+// user drags from elsewhere while typing in another control.
+void OperandEditTest::dropLeavesTheFocus() {
+    QWidget window;
+    auto* typing = new QLineEdit(&window);
+    auto* line = new QLineEdit(&window);
+    auto* field = new OperandEdit(&window);
+    line->move(0, 40);
+    field->move(0, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (QWidget* target : {static_cast<QWidget*>(line), static_cast<QWidget*>(field)}) {
+        typing->setFocus();
+        QTRY_VERIFY(typing->hasFocus());
+        const QPoint at(5, target->height() / 2);
+        QMimeData data;
+        data.setText(QStringLiteral("34"));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &drop);
+        QCOMPARE(target->property("text").toString(), QStringLiteral("34"));
+        QCOMPARE(QApplication::focusWidget(), typing);
+    }
 }
 
 void OperandEditTest::newTextShowsFromItsStart_data() {
