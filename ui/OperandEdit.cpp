@@ -868,7 +868,7 @@ void OperandEdit::dragMoveEvent(QDragMoveEvent* event) {
 
 // As the line edit drops: the caret goes to the drop, which takes the selection away, and
 // the text goes in as typed text does, so a drop at the caret joins the typing around it
-// in one undo step. A drag of the field's own text ends with what it dropped selected.
+// in one undo step. The field starts no drag of its own: every drop comes from elsewhere.
 void OperandEdit::dropEvent(QDropEvent* event) {
     const QString dropped = event->mimeData()->text();
     if (dropped.isNull()) {
@@ -878,28 +878,10 @@ void OperandEdit::dropEvent(QDropEvent* event) {
     const int at = positionAt(static_cast<int>(event->position().x()));
     commitPreedit();
     const int position = std::min(at, sizeOf(model_.text()));
-    const bool own = event->source() == this;
-    const Qt::DropAction action = event->dropAction();
     event->acceptProposedAction();
     edit([&] {
-        if (own && action == Qt::CopyAction) {
-            model_.deselect();
-        }
-        const int oldStart = model_.selectionStart();
-        const int oldEnd = model_.selectionEnd();
         model_.moveCursor(position, false);
         model_.insert(dropped);
-        if (!own) {
-            return;
-        }
-        const int length = sizeOf(dropped);
-        int start = position;
-        if (action == Qt::MoveAction && position > oldStart && position <= oldEnd) {
-            start = oldStart;
-        } else if (action == Qt::MoveAction && position > oldEnd) {
-            start = position - length;
-        }
-        model_.setSelection(start, length);
     });
 }
 

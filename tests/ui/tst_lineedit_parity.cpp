@@ -5,8 +5,7 @@
 // dropped, or passing over, on texts both lay out alike, compared after every step (text,
 // caret, selection, undo and redo, the clipboard and the primary selection, and which drag
 // events were taken). Run once per keyboard scheme, picked by the platform theme the test
-// links in (QT_QPA_PLATFORMTHEME=vellaro-x11 and so on). On an X server, the widgets' own
-// selections are dragged and dropped on them, too.
+// links in (QT_QPA_PLATFORMTHEME=vellaro-x11 and so on).
 //
 // Where the line edit is wrong for the operand fields, the field keeps its own rule and
 // the scripts stay clear of it: the line edit cuts its text at 32,767 characters (the
@@ -16,10 +15,8 @@
 //   VELLARO_PARITY_SCRIPTS  scripts to play (default 3000)
 //   VELLARO_PARITY_SEED     the first script's seed (default 1)
 //   VELLARO_PARITY_VERBOSE  set: prints both states after every step
-//   VELLARO_PARITY_DRAGS    drags of a selection to play on an X server (default 200)
 #include <QApplication>
 #include <QClipboard>
-#include <QDrag>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -401,29 +398,6 @@ bool sameLayout(QLineEdit& line, QWidget& field) {
     return true;
 }
 
-// A drag of the widget's own selection, dropped at x: a real drag, which only a display
-// server carries (Qt's offscreen platform ends every drag at once, dropping nothing). The
-// pointer's moves go to the window as the server would send them; the widget the drag
-// comes from is the drop's source.
-QString dragOwnSelection(QWidget* widget, const QString& selected, Qt::DropAction action, int x) {
-    QWindow* window = widget->windowHandle();
-    const int y = widget->height() / 2;
-    QTimer::singleShot(0, widget, [=] {
-        QTest::mousePress(window, Qt::LeftButton, {}, QPoint(x, y));
-        QTest::mouseMove(window, QPoint(MouseWidth - 1 - x, y));
-        QTest::qWait(20);
-        QTest::mouseMove(window, QPoint(x, y));
-        QTest::qWait(20);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(x, y));
-    });
-    auto* data = new QMimeData;
-    data->setText(selected);
-    auto* drag = new QDrag(widget);
-    drag->setMimeData(data);
-    const Qt::DropAction done = drag->exec(action, action);
-    return QStringLiteral("dropped %1").arg(int(done));
-}
-
 }  // namespace
 
 class LineEditParity : public QObject {
@@ -432,7 +406,6 @@ class LineEditParity : public QObject {
 private slots:
     void initTestCase();
     void keyScripts();
-    void ownDrags();
 
 private:
     QLineEdit line_;
@@ -504,95 +477,6 @@ void LineEditParity::keyScripts() {
           steps, mouseSteps, dropSteps, qPrintable(QGuiApplication::platformName()),
           qgetenv("QT_QPA_PLATFORMTHEME").constData(), int(differences.size()));
     for (const QString& difference : differences.mid(0, 10)) {
-        qWarning("%s", qPrintable(difference));
-    }
-    QCOMPARE(differences.size(), 0);
-}
-
-// The widget's own selection dragged and dropped on it, copied or moved, with typing before
-// and after and an undo: seeded random cases, compared after every step as the scripts are.
-void LineEditParity::ownDrags() {
-    // The drag is driven by the window's mouse events, which only X11's drag takes from Qt;
-    // Windows runs its own loop for a drag, and the offscreen platform carries none.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        QSKIP("drags are played on an X server only");
-    }
-    const int cases = qEnvironmentVariableIsSet("VELLARO_PARITY_DRAGS")
-                              ? qEnvironmentVariableIntValue("VELLARO_PARITY_DRAGS")
-                              : 200;
-    // Apart, so that the server finds each under the pointer.
-    line_.move(0, 0);
-    field_.move(0, 100);
-    QTRY_VERIFY(line_.pos() != field_.pos());
-    int played = 0;
-    QStringList differences;
-    for (int n = 0; n < cases && differences.isEmpty(); ++n) {
-        const quint32 seed = quint32(n) + 1;
-        QRandomGenerator random(seed);
-        const QString initial = randomText(random, 5);
-        line_.setText(initial);
-        field_.setText(initial);
-        if (initial.isEmpty() || !sameLayout(line_, field_)) {
-            continue;
-        }
-        const int size = int(initial.size());
-        const int start = random.bounded(size + 1);
-        const int length = random.bounded(-start, size - start + 1);
-        const Qt::DropAction action = random.bounded(2) ? Qt::MoveAction : Qt::CopyAction;
-        const int x = random.bounded(MouseWidth);
-        const QString before = random.bounded(2) ? pieces()[random.bounded(int(pieces().size()))] : QString();
-        const QString after = pieces()[random.bounded(int(pieces().size()))];
-        QStringList steps;
-        const auto compare = [&](const QString& step, const std::function<QString(QWidget*)>& play) {
-            if (!differences.isEmpty()) {
-                return;
-            }
-            steps << step;
-            const QString lineDid = play(&line_);
-            const Snapshot expected = snapshot(line_, lineDid);
-            const QString fieldDid = play(&field_);
-            const Snapshot actual = snapshot(field_, fieldDid);
-            if (actual != expected) {
-                differences << QStringLiteral("case %1, text \"%2\": %3\n    line edit: %4\n    field:     %5")
-                                       .arg(seed)
-                                       .arg(initial, steps.join(QStringLiteral(", ")), describe(expected),
-                                            describe(actual));
-            }
-        };
-        const QString selection = QStringLiteral("select %1%2%3").arg(start).arg(length < 0 ? "" : "+").arg(length);
-        compare(selection, [&](QWidget* w) {
-            w == &line_ ? line_.setSelection(start, length) : field_.setSelection(start, length);
-            return QString();
-        });
-        if (!before.isNull()) {
-            // Typed, then selected again: the drop may join the typing's undo step.
-            compare(QStringLiteral("type \"%1\" and %2").arg(before, selection), [&](QWidget* w) {
-                play(w, {Step::Type, before, 0, {}});
-                w == &line_ ? line_.setSelection(start, length) : field_.setSelection(start, length);
-                return QString();
-            });
-        }
-        if (!sameLayout(line_, field_)) {
-            continue;
-        }
-        compare(QStringLiteral("drag the selection (%1) to %2").arg(action == Qt::MoveAction ? "move" : "copy").arg(x),
-                [&](QWidget* w) {
-                    const QString selected = w == &line_ ? line_.selectedText() : field_.selectedText();
-                    return dragOwnSelection(w, selected, action, x);
-                });
-        compare(QStringLiteral("type \"%1\"").arg(after), [&](QWidget* w) {
-            play(w, {Step::Type, after, 0, {}});
-            return QString();
-        });
-        compare(QStringLiteral("undo"), [&](QWidget* w) {
-            sendKey(w, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
-            return QString();
-        });
-        ++played;
-    }
-    qInfo("%d own drags compared on %s: %d differences", played, qPrintable(QGuiApplication::platformName()),
-          int(differences.size()));
-    for (const QString& difference : differences) {
         qWarning("%s", qPrintable(difference));
     }
     QCOMPARE(differences.size(), 0);
