@@ -1,0 +1,199 @@
+// The operation log: an ordinary editable text, to which the program only appends. It is
+// edited as Qt's plain text edit is (its rules live in LogModel) and looks as that edit
+// does, but it stays quick at any size: QPlainTextEdit lays out and shapes a whole line on
+// every change and keeps every removed text in its history, so one line of millions of
+// characters froze it for seconds per key. This view lays out only the lines it shows, and
+// of a long line only the part in view.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QClipboard>
+#include <QPoint>
+#include <QString>
+#include <QTextLayout>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "LogModel.h"
+#include "PendingPastes.h"
+
+namespace vellaro::ui {
+
+class LogMemo : public QAbstractScrollArea {
+    Q_OBJECT
+    Q_PROPERTY(QString plainText READ toPlainText WRITE setPlainText NOTIFY textChanged USER true)
+
+public:
+    explicit LogMemo(QWidget* parent = nullptr);
+    ~LogMemo() override;
+
+    // Appends line after the last line, on a line of its own unless the log is empty and
+    // the user has never written in it. The view, the caret and the selection stay where
+    // they are; the cost does not grow with the length of the log. The line is not part of
+    // the undo history.
+    void add(const QString& line);
+
+    // Replaces the selection, or inserts at the caret, the plain text of the clipboard or
+    // of the selection once it comes, as the user's edit; the user goes on typing meanwhile.
+    // Ctrl+V, Shift+Insert, the menu's "Paste" and the middle button all come here.
+    void pasteFrom(QClipboard::Mode mode);
+
+    // The whole text, lines joined by \n.
+    QString toPlainText() const { return model_.toPlainText(); }
+    // Replaces the whole text, caret at its start; the undo history is cleared.
+    void setPlainText(const QString& text);
+
+    // The editing model: lines, caret, selection and undo history.
+    const LogModel& model() const noexcept { return model_; }
+    int lineCount() const noexcept { return model_.lineCount(); }
+    int position() const noexcept { return model_.position(); }
+    int anchor() const noexcept { return model_.anchor(); }
+    bool hasSelection() const noexcept { return model_.hasSelection(); }
+    QString selectedText() const { return model_.selectedText(); }
+    // Selects from anchor to position (the caret), or puts the caret at position.
+    void setSelection(int anchor, int position);
+    void setPosition(int position) { setSelection(position, position); }
+    bool isReadOnly() const noexcept { return false; }
+    bool isUndoAvailable() const noexcept { return model_.isUndoAvailable(); }
+    bool isRedoAvailable() const noexcept { return model_.isRedoAvailable(); }
+
+    // Where the caret is drawn, in the viewport's coordinates.
+    QRect cursorRect() const;
+    // Where the character at position is drawn, in the viewport's coordinates; empty when
+    // its line is out of view.
+    QRect characterRect(int position) const;
+    // The text position nearest to a point of the viewport.
+    int positionAt(const QPoint& point) const;
+    // The first line shown at the top of the viewport.
+    int firstVisibleLine() const noexcept { return top_; }
+    // How many characters the last paint laid out, over all lines: bounded by what the
+    // view can show, however long the lines are.
+    int laidOutLastPaint() const noexcept { return laidOutLastPaint_; }
+
+    // Replaces [from, to) with text as one undoable edit of the user's: a screen reader's.
+    void replace(int from, int to, const QString& text);
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+public slots:
+    void selectAll();
+    void cut();
+    void copy() const;
+    void paste();
+    void del();  // removes the selection
+    void undo();
+    void redo();
+    void clear();
+
+signals:
+    void textChanged();
+    void cursorPositionChanged();
+    void selectionChanged();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // What an edit or a move may change, to tell the window and a screen reader.
+    struct State {
+        std::uint64_t revision;
+        int position;
+        int anchor;
+    };
+    State state() const noexcept { return {revision_, model_.position(), model_.anchor()}; }
+    void changed(const State& before, bool showCaret = true);
+    template <typename Change>
+    void edit(Change&& change, bool showCaret = true) {
+        const State before = state();
+        change();
+        changed(before, showCaret);
+    }
+    void modelEdited(int position, const QString& removed, const QString& inserted);
+    void landPaste(PendingPastes::Range range, const QString& pasted);
+    static void toClipboard(const QString& text, QClipboard::Mode mode);
+
+    // --- geometry: lines are all one height, laid out at the document margin
+    qreal margin() const;
+    qreal lineHeight() const;
+    int lineTop(int line) const;  // in viewport coordinates
+    int lineAtY(int y) const;
+    int linesInView() const;  // whole lines the viewport holds
+    qreal lineWidth(int line) const;
+    qreal documentWidth() const;
+    void adjustScrollBars();
+    void setTop(int line);
+    void ensureCaretVisible();
+    void pageUpDown(bool down, bool keepAnchor);
+    void setTextWidth();
+
+    // --- what is shown of a line: the whole line, or the part of a long line in view
+    struct Shown {
+        int line = -1;
+        int from = 0;  // the first character laid out
+        int to = 0;
+        qreal x = 0;  // where the layout's left edge is, in document coordinates
+        std::unique_ptr<QTextLayout> layout;
+    };
+    const Shown& shown(int line) const;
+    void forgetShown() const;
+    qreal xOf(int line, int column) const;  // document x of a cursor position
+    int columnAt(int line, qreal x) const;
+    qreal horizontalOffset() const;
+
+    void moveByMouse(const QPoint& point, bool keepAnchor);
+    void selectWordAt(int position, int anchorFrom, int anchorTo);
+    void restartBlinking();
+    void setPreedit(const QInputMethodEvent& event);
+
+    LogModel model_;
+    PendingPastes pendingPastes_;
+    std::uint64_t revision_ = 0;
+
+    int top_ = 0;  // the first line in view
+    // Line widths as last measured; lines not yet measured are estimated from their length.
+    mutable std::vector<float> widths_;
+    mutable std::vector<Shown> shown_;  // the lines laid out for the last paint, a few
+    mutable int laidOutLastPaint_ = 0;
+
+    QString preedit_;
+    int preeditCursor_ = 0;
+    QList<QTextLayout::FormatRange> preeditFormats_;
+
+    QBasicTimer blink_;
+    bool caretOn_ = false;
+    QBasicTimer tripleClick_;
+    QPoint tripleClickAt_;
+    QBasicTimer autoScroll_;
+    QPoint lastMouse_;
+    bool selectingByMouse_ = false;
+    bool selectingWords_ = false;
+    int wordAnchorFrom_ = 0;
+    int wordAnchorTo_ = 0;
+    int dropCaret_ = -1;  // where a drag passing over would drop, -1 when none
+};
+
+}  // namespace vellaro::ui
