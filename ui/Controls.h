@@ -1,17 +1,16 @@
-// The window's three kinds of control: Qt's own, with the few behaviours in which the
-// calculator's controls have always differed from Qt's defaults, and the operand field.
+// The window's three kinds of control: Qt's own buttons, with the few behaviours in which
+// the calculator's buttons have always differed from Qt's defaults, the operand fields and
+// the log.
 #pragma once
 
 #include <QClipboard>
 #include <QList>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
 #include <QScrollBar>
-#include <QTextLayout>
 
+#include "LogMemo.h"      // the log
 #include "OperandEdit.h"  // the operand fields
-#include "PendingPastes.h"
 
 namespace vellaro::ui {
 
@@ -37,54 +36,6 @@ private:
     Look currentLook() const;
 
     Look shown_;
-};
-
-// The characters from and to of a long line (text without line breaks, laid out as one
-// line) that an area from left to right of the line's x may show, a margin either side
-// included; never more than the area can hold, however wide the line.
-struct LinePart {
-    int from;
-    int to;
-};
-LinePart shownPart(const QTextLine& line, qreal left, qreal right);
-
-// The operation log: an ordinary editable text, to which the program only appends. Its
-// context menu offers "Cut", "Copy", "Paste", "Delete" and "Select All", and nothing else.
-// It takes plain text only, and the user's undo and redo take back the user's own edits,
-// never a line the program appended.
-class LogMemo : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    explicit LogMemo(QWidget* parent = nullptr);
-
-    // Appends line after the last line, on a line of its own unless the log is empty and
-    // the user has never written in it.
-    // The view, the caret and the selection stay where they are; the cost does not
-    // grow with the length of the log. The line is not part of the undo history.
-    void add(const QString& line);
-
-    // Replaces the selection, or inserts at the caret, the plain text of the clipboard or of
-    // the selection once it comes, as the user's edit; the user goes on typing meanwhile.
-    // Ctrl+V, Shift+Insert, the menu's "Paste" and the middle button all come here.
-    void pasteFrom(QClipboard::Mode mode);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    bool canInsertFromMimeData(const QMimeData* source) const override;
-    void insertFromMimeData(const QMimeData* source) override;
-
-private:
-    void keepLongLinesShaped(int position, int added);
-    bool showsLongLine(const QRect& area) const;
-    void paintBlocks(QPaintEvent* event);
-    void drawPart(QPainter& painter, const QTextBlock& block, const QPointF& offset,
-                  const QList<QTextLayout::FormatRange>& selections, const QRect& area, int cursor) const;
-
-    PendingPastes pendingPastes_;
 };
 
 // A push button that clicks once for a double click and answers Enter as well as

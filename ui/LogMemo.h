@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "LogModel.h"
@@ -165,7 +166,8 @@ private:
     qreal horizontalOffset() const;
 
     void moveByMouse(const QPoint& point, bool keepAnchor);
-    void selectWordAt(int position, int anchorFrom, int anchorTo);
+    void selectWordAt(int position);
+    void startDrag();
     void restartBlinking();
     void setPreedit(const QInputMethodEvent& event);
 
@@ -193,7 +195,8 @@ private:
     bool selectingWords_ = false;
     int wordAnchorFrom_ = 0;
     int wordAnchorTo_ = 0;
-    int dropCaret_ = -1;  // where a drag passing over would drop, -1 when none
+    int dropCaret_ = -1;              // where a drag passing over would drop, -1 when none
+    std::optional<QPoint> dragFrom_;  // a press in the selection, that may start a drag
 };
 
 }  // namespace vellaro::ui

@@ -25,9 +25,12 @@ constexpr int WidestReach = 1 << 16;
 // The slice of a long line that measures the caret's x.
 constexpr int MeasureReach = 1024;
 
-// Where QTextCursor's insertText() breaks a line.
+// Where QTextCursor's insertText() breaks a line. The log also breaks at a line separator,
+// which the plain text edit keeps inside its line and draws as a break: here every line
+// is drawn as one.
 bool isBreak(QChar c) {
-    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
+           c == QChar(0xFDD0) || c == QChar(0xFDD1);
 }
 
 // Extends a slice so that it splits no surrogate pair.
@@ -186,7 +189,7 @@ void LogModel::rawInsertText(int position, const QString& text, std::int64_t buf
     const auto [index, column] = lineAt(position);
     Line& line = lines_[static_cast<std::size_t>(index)];
     line.text.insert(column, text);
-    line.direction = -1;
+    line.forget();
     // The piece it goes into or after, split at the column.
     std::vector<Piece>& pieces = line.pieces;
     std::size_t i = 0;
@@ -213,6 +216,9 @@ void LogModel::rawInsertText(int position, const QString& text, std::int64_t buf
         pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
     indexAdd(index, sizeOf(text));
+    if (hooks_.edited) {
+        hooks_.edited(position, QString(), text);
+    }
 }
 
 void LogModel::rawInsertBreak(int position) {
@@ -221,7 +227,7 @@ void LogModel::rawInsertBreak(int position) {
     Line next;
     next.text = line.text.mid(column);
     line.text.truncate(column);
-    line.direction = -1;
+    line.forget();
     int start = 0;
     std::size_t i = 0;
     while (i < line.pieces.size() && start + line.pieces[i].length <= column) {
@@ -249,6 +255,9 @@ void LogModel::rawInsertBreak(int position) {
         tree_.push_back(moved + 1 + prefix(static_cast<int>(node) - 1) - prefix(static_cast<int>(node - low)));
     } else {
         rebuildIndex();
+    }
+    if (hooks_.edited) {
+        hooks_.edited(position, QString(), QStringLiteral("\n"));
     }
 }
 
@@ -299,7 +308,7 @@ std::vector<LogModel::Removed> LogModel::rawRemove(int position, int count) {
             }
             pieces = std::move(kept);
             line.text.remove(column, take);
-            line.direction = -1;
+            line.forget();
             indexAdd(index, -take);
             count -= take;
         }
@@ -310,7 +319,7 @@ std::vector<LogModel::Removed> LogModel::rawRemove(int position, int count) {
             Line next = std::move(lines_[static_cast<std::size_t>(index) + 1]);
             Line& here = lines_[static_cast<std::size_t>(index)];
             here.text += next.text;
-            here.direction = -1;
+            here.forget();
             for (const Piece& piece : next.pieces) {
                 if (!here.pieces.empty() &&
                     here.pieces.back().bufferPosition + here.pieces.back().length == piece.bufferPosition) {
@@ -331,6 +340,13 @@ std::vector<LogModel::Removed> LogModel::rawRemove(int position, int count) {
     }
     if (joined) {
         rebuildIndex();
+    }
+    if (hooks_.edited) {
+        QString text;
+        for (const Removed& part : removed) {
+            text += part.lineBreak ? QString(u'\n') : part.text;
+        }
+        hooks_.edited(position, text, QString());
     }
     return removed;
 }
@@ -1184,7 +1200,7 @@ bool LogModel::handleKey(QKeyEvent* event) {
     } else if (matches(QKeySequence::InsertParagraphSeparator)) {
         insertBlock();
     } else if (matches(QKeySequence::InsertLineSeparator)) {
-        insertText(QString(QChar::LineSeparator));
+        insertBlock();  // a line of its own, as every break of the log
     } else if (matches(QKeySequence::Undo)) {
         undo();
     } else if (matches(QKeySequence::Redo)) {

@@ -42,6 +42,9 @@ public:
         std::function<void(const QString& text, QClipboard::Mode mode)> copy;
         // Asked to paste the clipboard of that mode: the owner reads it and calls paste().
         std::function<void(QClipboard::Mode mode)> paste;
+        // The text at position changed: removed went, inserted came (a line break as \n).
+        // Undo, redo and the program's lines included; setPlainText() excepted.
+        std::function<void(int position, const QString& removed, const QString& inserted)> edited;
     };
 
     LogModel();
@@ -133,6 +136,20 @@ public:
     // What the last measurement laid out, in characters: bounded however long the line.
     int lastLaidOut() const noexcept { return lastLaidOut_; }
 
+    // How wide a line was when the view last measured it; -1 when it changed since.
+    float measuredWidth(int index) const { return lines_[static_cast<std::size_t>(index)].width; }
+    void setMeasuredWidth(int index, float width) const { lines_[static_cast<std::size_t>(index)].width = width; }
+    // Where a column of a line is laid out, and the column nearest to an x, as Up and Down
+    // measure them: exact on a line of up to WholeLine characters, estimated beyond.
+    qreal xOf(int line, int column) const;
+    int columnAtX(int line, qreal x) const;
+    // The mean advance of a line's first characters: what a long line is estimated with.
+    qreal averageAdvance(int line) const;
+    const QFont& font() const noexcept { return font_; }
+    const QTextOption& textOption() const noexcept { return option_; }
+    qreal textWidth() const noexcept { return textWidth_; }
+    qreal documentMargin() const noexcept { return margin_; }
+
     // The next and previous cursor positions within a line, as QTextLayout gives them.
     int nextInLine(int line, int column, bool words) const;
     int previousInLine(int line, int column, bool words) const;
@@ -148,6 +165,11 @@ private:
         QString text;
         std::vector<Piece> pieces;
         mutable std::int8_t direction = -1;  // -1 unknown, 0 left to right, 1 right to left
+        mutable float width = -1;            // as the view last measured it; -1 unknown
+        void forget() noexcept {
+            direction = -1;
+            width = -1;
+        }
     };
     // QTextDocument's undo commands, with the state each is in.
     enum class Command : std::uint8_t {
@@ -193,9 +215,6 @@ private:
     void clearHistory();
     void undoRedo(bool undo);
     void setX();
-    qreal averageAdvance(int line) const;
-    qreal xOf(int line, int column) const;
-    int columnAtX(int line, qreal x) const;
 
     std::vector<Line> lines_;
     std::vector<int> tree_;  // Fenwick tree, 1-based

@@ -1,0 +1,1082 @@
+#include "LogMemo.h"
+
+#include "ClipboardReader.h"
+#include "Controls.h"
+#include "EditMenu.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+#include <QTextCharFormat>
+
+namespace vellaro::ui {
+
+namespace {
+
+int sizeOf(const QString& text) {
+    return static_cast<int>(text.size());
+}
+
+// Characters laid out beyond either edge of what shows of a long line, for glyphs that
+// reach over the edge.
+constexpr int PartMargin = 16;
+// The caret is a pixel wide, as the plain text edit draws it.
+constexpr int CaretWidth = 1;
+
+void notifyAccessibility(QAccessibleEvent&& event) {
+    if (QAccessible::isActive()) {
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+// Where a word ends and starts for a double click, as QTextCursor selects the word under
+// the cursor: a run of separators, or of characters that are neither blank nor separators.
+bool isWordSeparator(QChar c) {
+    switch (c.unicode()) {
+        case '.':
+        case ',':
+        case '?':
+        case '!':
+        case '@':
+        case '#':
+        case '$':
+        case ':':
+        case ';':
+        case '-':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+        case '(':
+        case ')':
+        case '{':
+        case '}':
+        case '=':
+        case '/':
+        case '+':
+        case '%':
+        case '&':
+        case '^':
+        case '*':
+        case '\'':
+        case '"':
+        case '`':
+        case '~':
+        case '|':
+        case '\\':
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+    // Without wrapping every line is one step of the bar, so a click in its groove pages by
+    // the bar's own page step, one screenful of lines.
+    setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression);
+    setAcceptDrops(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    setTextWidth();
+    model_.setHooks({
+            [](const QString& text, QClipboard::Mode mode) { toClipboard(text, mode); },
+            [this](QClipboard::Mode mode) { pasteFrom(mode); },
+            [this](int position, const QString& removed, const QString& inserted) {
+                modelEdited(position, removed, inserted);
+            },
+    });
+    adjustScrollBars();
+}
+
+LogMemo::~LogMemo() = default;
+
+// --- the text and its edits -------------------------------------------------------------
+
+void LogMemo::modelEdited(int position, const QString& removed, const QString& inserted) {
+    ++revision_;
+    pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
+    if (!removed.isEmpty()) {
+        notifyAccessibility(QAccessibleTextRemoveEvent(this, position, removed));
+    }
+    if (!inserted.isEmpty()) {
+        notifyAccessibility(QAccessibleTextInsertEvent(this, position, inserted));
+    }
+}
+
+// Tells the window, the view and a screen reader what an edit or a move changed.
+void LogMemo::changed(const State& before, bool showCaret) {
+    const bool textMoved = before.revision != revision_;
+    const bool caretMoved = before.position != model_.position();
+    const bool selectionMoved = caretMoved || before.anchor != model_.anchor();
+    if (textMoved) {
+        forgetShown();
+        adjustScrollBars();
+    }
+    if (showCaret) {
+        ensureCaretVisible();
+    }
+    restartBlinking();
+    viewport()->update();
+    if (textMoved) {
+        emit textChanged();
+    }
+    if (selectionMoved && (before.anchor != before.position || model_.hasSelection())) {
+        QAccessibleTextSelectionEvent event(this, model_.selectionStart(), model_.selectionEnd());
+        event.setCursorPosition(model_.position());
+        notifyAccessibility(std::move(event));
+        emit selectionChanged();
+    }
+    if (caretMoved) {
+        notifyAccessibility(QAccessibleTextCursorEvent(this, model_.position()));
+        emit cursorPositionChanged();
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    }
+}
+
+void LogMemo::setPlainText(const QString& text) {
+    const State before = state();
+    model_.setPlainText(text);
+    ++revision_;
+    pendingPastes_.clear();
+    top_ = 0;
+    horizontalScrollBar()->setValue(0);
+    notifyAccessibility(QAccessibleEvent(this, QAccessible::TextUpdated));
+    changed(before, false);
+}
+
+void LogMemo::add(const QString& line) {
+    // The model keeps the caret and the selection where they are; the view stays too.
+    const State before = state();
+    model_.append(line);
+    changed(before, false);
+}
+
+void LogMemo::setSelection(int anchor, int position) {
+    edit([&] {
+        model_.setPosition(anchor);
+        model_.setPosition(position, true);
+    });
+}
+
+void LogMemo::replace(int from, int to, const QString& text) {
+    edit([&] {
+        model_.setPosition(from);
+        model_.setPosition(to, true);
+        model_.paste(text);
+        if (text.isEmpty() && model_.hasSelection()) {
+            model_.removeSelectedText();
+        }
+    });
+}
+
+void LogMemo::selectAll() {
+    edit([&] { model_.selectAll(); });
+}
+
+void LogMemo::cut() {
+    edit([&] { model_.cut(); });
+}
+
+void LogMemo::copy() const {
+    model_.copy();
+}
+
+void LogMemo::paste() {
+    pasteFrom(QClipboard::Clipboard);
+}
+
+void LogMemo::del() {
+    edit([&] { model_.removeSelectedText(); });
+}
+
+void LogMemo::undo() {
+    edit([&] { model_.undo(); });
+}
+
+void LogMemo::redo() {
+    edit([&] { model_.redo(); });
+}
+
+void LogMemo::clear() {
+    setPlainText(QString());
+}
+
+void LogMemo::toClipboard(const QString& text, QClipboard::Mode mode) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode != QClipboard::Selection || clipboard->supportsSelection()) {
+        clipboard->setText(text, mode);
+    }
+}
+
+void LogMemo::pasteFrom(QClipboard::Mode mode) {
+    // The text alone, asked for once and without waiting on its owner: Qt's own paste asks
+    // the clipboard's owner again and again for what it offers, and waits for each answer.
+    const PendingPastes::Id paste = pendingPastes_.add(model_.selectionStart(), model_.selectionEnd());
+    ClipboardReader::instance().read(mode, this, [this, paste](const QString& pasted) {
+        const std::optional<PendingPastes::Range> range = pendingPastes_.take(paste);
+        if (range && !pasted.isEmpty()) {
+            landPaste(*range, pasted);
+        }
+    });
+}
+
+// Pastes over range, where the paste was asked for, as one step of the user's: a caret
+// still at the paste goes after it, one the user has moved on keeps its place.
+void LogMemo::landPaste(PendingPastes::Range range, const QString& pasted) {
+    const int position = model_.position();
+    const int anchor = model_.anchor();
+    const bool atPaste = model_.selectionStart() == range.from && model_.selectionEnd() == range.to;
+    edit([&] {
+        model_.setPosition(range.from);
+        model_.setPosition(range.to, true);
+        model_.paste(pasted);
+        if (!atPaste) {
+            const int length = sizeOf(pasted);
+            model_.setPosition(PendingPastes::placeAfter(anchor, range, length));
+            model_.setPosition(PendingPastes::placeAfter(position, range, length), true);
+        }
+    }, atPaste);
+}
+
+// --- geometry ---------------------------------------------------------------------------
+
+qreal LogMemo::margin() const {
+    return model_.documentMargin();
+}
+
+qreal LogMemo::lineHeight() const {
+    // As a line of the plain text edit: leading included, a negative leading rounded in.
+    QTextLayout layout(QStringLiteral(" "), font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    layout.endLayout();
+    qreal height = line.height();
+    if (line.leading() < 0) {
+        height += std::ceil(line.leading());
+    }
+    return std::max<qreal>(height, 1);
+}
+
+// At the very top the document's margin shows above the first line; scrolled, the top
+// line starts at the top edge.
+int LogMemo::lineTop(int line) const {
+    const qreal above = top_ == 0 ? margin() : 0;
+    return static_cast<int>(std::floor(above + (line - top_) * lineHeight()));
+}
+
+int LogMemo::lineAtY(int y) const {
+    const qreal above = top_ == 0 ? margin() : 0;
+    const int line = top_ + static_cast<int>(std::floor((y - above) / lineHeight()));
+    return std::clamp(line, 0, lineCount() - 1);
+}
+
+int LogMemo::linesInView() const {
+    return std::max(0, static_cast<int>(std::floor(viewport()->height() / lineHeight())));
+}
+
+qreal LogMemo::lineWidth(int line) const {
+    const float known = model_.measuredWidth(line);
+    if (known >= 0) {
+        return known;
+    }
+    const int size = sizeOf(model_.line(line));
+    if (size > LogModel::WholeLine) {
+        const qreal width = model_.averageAdvance(line) * size;
+        model_.setMeasuredWidth(line, static_cast<float>(width));
+        return width;
+    }
+    // Lines not yet shown are estimated from their length, so that a paste of many lines
+    // does not lay out all of them; a line is measured when it first shows.
+    return size * QFontMetricsF(font()).averageCharWidth();
+}
+
+qreal LogMemo::documentWidth() const {
+    qreal widest = 0;
+    for (int i = 0; i < lineCount(); ++i) {
+        widest = std::max(widest, lineWidth(i));
+    }
+    return widest + 2 * margin();
+}
+
+void LogMemo::setTextWidth() {
+    model_.setFont(font());
+    QTextOption option = model_.textOption();
+    option.setTextDirection(layoutDirection());
+    model_.setTextOption(option);
+    model_.setTextWidth(viewport()->width());
+    forgetShown();
+}
+
+// The bars as the plain text edit sets them: the vertical one counts lines, up to where
+// the last line shows at the bottom, the horizontal one pixels of the widest line.
+void LogMemo::adjustScrollBars() {
+    int maximum = 0;
+    int page = 0;
+    const qreal height = lineHeight();
+    if (isVisible()) {
+        const qreal visible = viewport()->height() - 2 * margin() - 1;
+        const int fromBottom = std::clamp(static_cast<int>(std::floor(visible / height)), 0, lineCount());
+        maximum = lineCount() - fromBottom;
+        page = fromBottom;
+    } else {
+        maximum = lineCount() - 1;
+        const int spacing = fontMetrics().lineSpacing();
+        page = spacing != 0 ? viewport()->height() / spacing : 0;
+    }
+    QScrollBar* vertical = verticalScrollBar();
+    {
+        const QSignalBlocker blocker(vertical);
+        vertical->setRange(0, std::max(0, maximum));
+        vertical->setPageStep(page);
+    }
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, static_cast<int>(documentWidth()) - viewport()->width());
+    horizontal->setPageStep(viewport()->width());
+    setTop(top_);
+}
+
+void LogMemo::setTop(int line) {
+    line = std::clamp(line, 0, verticalScrollBar()->maximum());
+    if (line != top_) {
+        top_ = line;
+        viewport()->update();
+    }
+    const QSignalBlocker blocker(verticalScrollBar());
+    verticalScrollBar()->setValue(top_);
+}
+
+void LogMemo::scrollContentsBy(int, int) {
+    setTop(verticalScrollBar()->value());
+    forgetShown();
+    viewport()->update();
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
+}
+
+qreal LogMemo::horizontalOffset() const {
+    return horizontalScrollBar()->value();
+}
+
+// As the plain text edit keeps its caret in view: the lines scroll so that the caret's
+// line shows whole, and the caret is centred across when it is out of view sideways.
+void LogMemo::ensureCaretVisible() {
+    const QRect visible = viewport()->rect();
+    const QRect caret = cursorRect();
+    const int line = model_.lineAt(model_.position()).first;
+    const qreal height = lineHeight();
+    if (caret.top() < visible.top() || caret.bottom() > visible.bottom()) {
+        const qreal offset = top_ * height - (top_ == 0 ? margin() : 0);
+        const qreal lineTopInDocument = line * height;
+        if (lineTopInDocument + height >= offset + visible.height()) {
+            int first = line;
+            int previous = line;
+            qreal reach = height;
+            while (reach < visible.height() && first > 0) {
+                previous = first;
+                --first;
+                reach += height;
+            }
+            const qreal firstOffset = first == 0 ? -margin() : 0;
+            setTop(reach - firstOffset <= visible.height() ? first : previous);
+        } else if (lineTopInDocument < offset) {
+            setTop(line);
+        }
+    }
+    const QRect moved = cursorRect();
+    if (moved.left() < visible.left() || moved.right() > visible.right()) {
+        const int x = moved.center().x() + static_cast<int>(horizontalOffset()) - visible.width() / 2;
+        horizontalScrollBar()->setValue(x);
+    }
+}
+
+// Page Up and Page Down as the plain text edit takes them: the view moves a screenful of
+// whole lines and the caret goes along, keeping the x it wants.
+void LogMemo::pageUpDown(bool down, bool keepAnchor) {
+    ensureCaretVisible();
+    const int lines = std::max(1, linesInView());
+    const LogModel::Move step = down ? LogModel::Move::Down : LogModel::Move::Up;
+    edit([&] {
+        const int caretLine = model_.lineAt(model_.position()).first;
+        const int wanted = std::clamp(caretLine + (down ? lines : -lines), 0, lineCount() - 1);
+        int line = caretLine;
+        while (line != wanted && model_.move(step, keepAnchor)) {
+            line = model_.lineAt(model_.position()).first;
+        }
+        if (line == caretLine && !down && caretLine == 0) {
+            model_.move(LogModel::Move::Start, keepAnchor);
+        } else if (line == caretLine && down && caretLine == lineCount() - 1) {
+            model_.move(LogModel::Move::End, keepAnchor);
+        }
+        setTop(top_ + (down ? lines : -lines));
+    });
+}
+
+// --- what is shown of a line --------------------------------------------------------------
+
+void LogMemo::forgetShown() const {
+    shown_.clear();
+}
+
+const LogMemo::Shown& LogMemo::shown(int line) const {
+    const QString& text = model_.line(line);
+    const int size = sizeOf(text);
+    const bool whole = size <= LogModel::WholeLine;
+    int from = 0;
+    int to = size;
+    if (!whole) {
+        // The part in view, and a margin of characters either side: never more than the
+        // view can hold, however long the line.
+        const qreal average = std::max<qreal>(model_.averageAdvance(line), 1e-3);
+        const qreal left = horizontalOffset() - margin();
+        const qreal right = left + viewport()->width();
+        const qsizetype most = 4 * (static_cast<qsizetype>(viewport()->width()) + 1) + 2 * PartMargin;
+        from = static_cast<int>(std::clamp<qreal>(std::floor(left / average) - PartMargin, 0, size));
+        to = static_cast<int>(std::clamp<qreal>(std::ceil(right / average) + PartMargin, from, size));
+        to = static_cast<int>(std::min<qsizetype>(to, from + most));
+        if (from > 0 && text[from].isLowSurrogate()) {
+            --from;
+        }
+        if (to < size && to > 0 && text[to].isLowSurrogate()) {
+            ++to;
+        }
+    }
+    for (const Shown& entry : shown_) {
+        if (entry.line == line && entry.from == from && entry.to == to) {
+            return entry;
+        }
+    }
+    if (shown_.size() > static_cast<std::size_t>(linesInView()) + 4) {
+        shown_.clear();
+    }
+    Shown entry;
+    entry.line = line;
+    entry.from = from;
+    entry.to = to;
+    entry.layout = std::make_unique<QTextLayout>(whole ? text : text.mid(from, to - from), font());
+    QTextOption option = model_.textOption();
+    if (!whole) {
+        // A part is laid out from its left edge, whatever its direction.
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    }
+    entry.layout->setTextOption(option);
+    entry.layout->setCacheEnabled(true);
+    if (!preedit_.isEmpty() && model_.lineAt(model_.position()).first == line) {
+        const int column = model_.lineAt(model_.position()).second - from;
+        if (column >= 0 && column <= to - from) {
+            entry.layout->setPreeditArea(column, preedit_);
+            QList<QTextLayout::FormatRange> formats;
+            for (QTextLayout::FormatRange range : preeditFormats_) {
+                range.start += column;
+                formats.append(range);
+            }
+            entry.layout->setFormats(formats);
+        }
+    }
+    entry.layout->beginLayout();
+    QTextLine textLine = entry.layout->createLine();
+    if (textLine.isValid()) {
+        textLine.setLeadingIncluded(true);
+        if (whole) {
+            const qreal width = model_.textWidth() > 0 ? model_.textWidth() - 2 * margin() : qreal(INT_MAX);
+            textLine.setLineWidth(width);
+            textLine.setPosition(QPointF(margin(), 0));
+        } else {
+            textLine.setLineWidth(qreal(INT_MAX) / 4);
+            textLine.setPosition(QPointF(0, 0));
+        }
+    }
+    entry.layout->endLayout();
+    laidOutLastPaint_ += to - from;
+    if (whole) {
+        entry.x = 0;
+        if (textLine.isValid() && preedit_.isEmpty()) {
+            model_.setMeasuredWidth(line, static_cast<float>(textLine.naturalTextWidth()));
+        }
+    } else {
+        entry.x = margin() + model_.averageAdvance(line) * from;
+    }
+    shown_.push_back(std::move(entry));
+    return shown_.back();
+}
+
+qreal LogMemo::xOf(int line, int column) const {
+    const Shown& part = shown(line);
+    const QTextLine textLine = part.layout->lineAt(0);
+    if (column >= part.from && column <= part.to && textLine.isValid()) {
+        int at = column - part.from;
+        if (!preedit_.isEmpty() && part.layout->preeditAreaPosition() >= 0 && at >= part.layout->preeditAreaPosition()) {
+            at += at == part.layout->preeditAreaPosition() ? preeditCursor_ : sizeOf(preedit_);
+        }
+        return part.x + textLine.cursorToX(at);
+    }
+    return margin() + model_.averageAdvance(line) * column;
+}
+
+int LogMemo::columnAt(int line, qreal x) const {
+    const Shown& part = shown(line);
+    const QTextLine textLine = part.layout->lineAt(0);
+    if (!textLine.isValid()) {
+        return 0;
+    }
+    const int column = part.from + textLine.xToCursor(x - part.x);
+    return std::clamp(column, 0, sizeOf(model_.line(line)));
+}
+
+QRect LogMemo::cursorRect() const {
+    const auto [line, column] = model_.lineAt(model_.position());
+    const int x = static_cast<int>(std::floor(xOf(line, column) - horizontalOffset()));
+    return {x, lineTop(line), CaretWidth, static_cast<int>(lineHeight())};
+}
+
+QRect LogMemo::characterRect(int position) const {
+    const auto [line, column] = model_.lineAt(std::clamp(position, 0, model_.length()));
+    if (line < top_ || line > top_ + linesInView() + 1) {
+        return {};
+    }
+    const qreal left = xOf(line, column);
+    const int size = sizeOf(model_.line(line));
+    const qreal right = column < size ? xOf(line, column + 1) : left + QFontMetricsF(font()).horizontalAdvance(u' ');
+    const qreal from = std::min(left, right) - horizontalOffset();
+    return {static_cast<int>(std::floor(from)), lineTop(line), static_cast<int>(std::ceil(std::abs(right - left))),
+            static_cast<int>(lineHeight())};
+}
+
+int LogMemo::positionAt(const QPoint& point) const {
+    const int line = lineAtY(point.y());
+    return model_.lineStart(line) + columnAt(line, point.x() + horizontalOffset());
+}
+
+// --- painting ------------------------------------------------------------------------------
+
+void LogMemo::paintEvent(QPaintEvent* event) {
+    laidOutLastPaint_ = 0;
+    QPainter painter(viewport());
+    QRect area = event->rect();
+    // The right margin stays clean of a selection's end, as in the plain text edit.
+    const int right = static_cast<int>(-horizontalOffset() + std::max<qreal>(viewport()->width(), documentWidth()) -
+                                       margin()) +
+                      CaretWidth;
+    area.setRight(std::min(area.right(), right));
+    painter.setClipRect(area);
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    painter.setPen(palette().text().color());
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(group, QPalette::Highlight));
+    selected.setForeground(palette().brush(group, QPalette::HighlightedText));
+
+    const int selectionStart = model_.selectionStart();
+    const int selectionEnd = model_.selectionEnd();
+    const int caretLine = model_.lineAt(model_.position()).first;
+    const int height = static_cast<int>(lineHeight());
+    const int first = lineAtY(area.top());
+    for (int line = first; line < lineCount(); ++line) {
+        const int y = lineTop(line);
+        if (y > area.bottom()) {
+            break;
+        }
+        if (y + height < area.top()) {
+            continue;
+        }
+        const Shown& part = shown(line);
+        const int start = model_.lineStart(line);
+        const int length = sizeOf(model_.line(line));
+        QList<QTextLayout::FormatRange> selections;
+        if (selectionStart < start + length + 1 && selectionEnd > start && selectionEnd > selectionStart) {
+            // A selection past the line's end takes its line break too, drawn a blank wide.
+            const int from = std::clamp(selectionStart - start, part.from, part.to) - part.from;
+            const int to = selectionEnd - start > part.to ? part.to - part.from + (part.to == length ? 1 : 0)
+                                                          : std::max(selectionEnd - start - part.from, 0);
+            if (to > from) {
+                selections.append({from, to - from, selected});
+            }
+        }
+        const QPointF origin(part.x - horizontalOffset(), y);
+        part.layout->draw(&painter, origin, selections, area);
+        const bool caretShown = (caretOn_ && hasFocus()) || !preedit_.isEmpty();
+        const int column = model_.lineAt(model_.position()).second;
+        if (line == caretLine && caretShown && column >= part.from && column <= part.to) {
+            int at = column - part.from;
+            if (!preedit_.isEmpty()) {
+                at += preeditCursor_;
+            }
+            part.layout->drawCursor(&painter, origin, at, CaretWidth);
+        }
+        if (dropCaret_ >= 0) {
+            const auto [dropLine, dropColumn] = model_.lineAt(dropCaret_);
+            if (dropLine == line && dropColumn >= part.from && dropColumn <= part.to) {
+                part.layout->drawCursor(&painter, origin, dropColumn - part.from, CaretWidth);
+            }
+        }
+    }
+    if (model_.measuredWidth(first) >= 0) {
+        // Lines measured while painting may widen the document.
+        const int maximum = static_cast<int>(documentWidth()) - viewport()->width();
+        if (maximum != horizontalScrollBar()->maximum()) {
+            horizontalScrollBar()->setRange(0, maximum);
+        }
+    }
+}
+
+// --- keys ---------------------------------------------------------------------------------
+
+void LogMemo::keyPressEvent(QKeyEvent* event) {
+    struct Page {
+        QKeySequence::StandardKey key;
+        bool down;
+        bool keepAnchor;
+    };
+    static const Page pages[] = {
+            {QKeySequence::MoveToNextPage, true, false},
+            {QKeySequence::MoveToPreviousPage, false, false},
+            {QKeySequence::SelectNextPage, true, true},
+            {QKeySequence::SelectPreviousPage, false, true},
+    };
+    for (const Page& page : pages) {
+        if (event->matches(page.key)) {
+            pageUpDown(page.down, page.keepAnchor);
+            event->accept();
+            return;
+        }
+    }
+    bool handled = false;
+    edit([&] { handled = model_.handleKey(event); });
+    if (!handled) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (model_.hasSelection()) {
+        toClipboard(model_.selectedText(), QClipboard::Selection);
+    }
+}
+
+void LogMemo::inputMethodEvent(QInputMethodEvent* event) {
+    edit([&] {
+        if (event->replacementLength() > 0 || !event->commitString().isEmpty()) {
+            if (event->replacementLength() > 0) {
+                const int at = model_.position() + event->replacementStart();
+                model_.setPosition(at);
+                model_.setPosition(at + event->replacementLength(), true);
+            }
+            model_.insertText(event->commitString());
+        }
+        setPreedit(*event);
+    });
+    event->accept();
+}
+
+void LogMemo::setPreedit(const QInputMethodEvent& event) {
+    preedit_ = event.preeditString();
+    preeditCursor_ = sizeOf(preedit_);
+    preeditFormats_.clear();
+    for (const QInputMethodEvent::Attribute& attribute : event.attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            preeditCursor_ = attribute.start;
+        } else if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.isValid()) {
+                preeditFormats_.append({attribute.start, attribute.length, format});
+            }
+        }
+    }
+    forgetShown();
+    viewport()->update();
+}
+
+QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const auto [line, column] = model_.lineAt(model_.position());
+    // The caret's line, or the part of a long line around the caret.
+    const QString& text = model_.line(line);
+    const int from = std::max(0, column - LogModel::WholeLine / 2);
+    const int to = std::min(sizeOf(text), column + LogModel::WholeLine / 2);
+    switch (query) {
+        case Qt::ImEnabled:
+            return isEnabled();
+        case Qt::ImReadOnly:
+            return false;
+        case Qt::ImCursorRectangle:
+        case Qt::ImAnchorRectangle:
+            return QRectF(cursorRect().translated(viewport()->pos()));
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition:
+            return column - from;
+        case Qt::ImAnchorPosition: {
+            const auto [anchorLine, anchorColumn] = model_.lineAt(model_.anchor());
+            return anchorLine == line ? std::clamp(anchorColumn - from, 0, to - from) : column - from;
+        }
+        case Qt::ImSurroundingText:
+            return text.mid(from, to - from);
+        case Qt::ImCurrentSelection:
+            return model_.selectedText();
+        case Qt::ImAbsolutePosition:
+            return model_.position();
+        case Qt::ImMaximumTextLength:
+            return QVariant();
+        case Qt::ImHints:
+            return QAbstractScrollArea::inputMethodQuery(query);
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// --- the mouse -----------------------------------------------------------------------------
+
+void LogMemo::moveByMouse(const QPoint& point, bool keepAnchor) {
+    const int position = positionAt(point);
+    edit([&] {
+        if (selectingWords_ && keepAnchor) {
+            // A double click's word stays selected; the selection grows by whole words.
+            const int line = model_.lineAt(position).first;
+            const int start = model_.lineStart(line);
+            if (position < wordAnchorFrom_) {
+                model_.setPosition(wordAnchorTo_);
+                model_.setPosition(start + model_.previousInLine(line, position - start + 1, true), true);
+            } else if (position > wordAnchorTo_) {
+                model_.setPosition(wordAnchorFrom_);
+                model_.setPosition(position, true);
+            } else {
+                model_.setPosition(wordAnchorFrom_);
+                model_.setPosition(wordAnchorTo_, true);
+            }
+            return;
+        }
+        model_.setPosition(position, keepAnchor);
+    }, false);
+}
+
+void LogMemo::selectWordAt(int position) {
+    const auto [line, column] = model_.lineAt(position);
+    const QString& text = model_.line(line);
+    const int size = sizeOf(text);
+    if (size == 0) {
+        return;
+    }
+    int from = column;
+    int to = column;
+    const auto kind = [&](int at) { return isWordSeparator(text[at]) ? 1 : text[at].isSpace() ? 2 : 0; };
+    if (column < size && kind(column) != 2) {
+        const int wanted = kind(column);
+        while (to < size && kind(to) == wanted) {
+            ++to;
+        }
+        while (from > 0 && kind(from - 1) == wanted) {
+            --from;
+        }
+    } else if (column > 0 && kind(column - 1) != 2) {
+        const int wanted = kind(column - 1);
+        while (from > 0 && kind(from - 1) == wanted) {
+            --from;
+        }
+    }
+    const int start = model_.lineStart(line);
+    wordAnchorFrom_ = start + from;
+    wordAnchorTo_ = start + to;
+    edit([&] {
+        model_.setPosition(wordAnchorFrom_);
+        model_.setPosition(wordAnchorTo_, true);
+    }, false);
+}
+
+void LogMemo::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    lastMouse_ = point;
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    preedit_.clear();
+    if (tripleClick_.isActive() && (point - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+        // The line, with its line break.
+        tripleClick_.stop();
+        const int line = model_.lineAt(model_.position()).first;
+        edit([&] {
+            model_.setPosition(model_.lineStart(line));
+            model_.setPosition(std::min(model_.lineStart(line) + sizeOf(model_.line(line)) + 1, model_.length()), true);
+        });
+        selectingByMouse_ = true;
+        selectingWords_ = false;
+        return;
+    }
+    const int position = positionAt(point);
+    if (event->modifiers() == Qt::ShiftModifier) {
+        moveByMouse(point, true);
+    } else if (model_.hasSelection() && position >= model_.selectionStart() && position <= model_.selectionEnd()) {
+        dragFrom_ = point;  // a drag of the selection may start
+        return;
+    } else {
+        selectingWords_ = false;
+        moveByMouse(point, false);
+    }
+    selectingByMouse_ = true;
+    ensureCaretVisible();
+}
+
+void LogMemo::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    lastMouse_ = point;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    if (dragFrom_) {
+        if ((point - *dragFrom_).manhattanLength() > QApplication::startDragDistance()) {
+            dragFrom_.reset();
+            startDrag();
+        }
+        return;
+    }
+    if (!selectingByMouse_) {
+        return;
+    }
+    moveByMouse(point, true);
+    if (viewport()->rect().contains(point)) {
+        autoScroll_.stop();
+    } else if (!autoScroll_.isActive()) {
+        autoScroll_.start(100, this);
+    }
+}
+
+void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
+    autoScroll_.stop();
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        event->accept();
+        edit([&] { model_.setPosition(positionAt(event->position().toPoint())); });
+        pasteFrom(QClipboard::Selection);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (dragFrom_) {
+        // A click in the selection that did not drag: the caret goes there.
+        dragFrom_.reset();
+        selectingWords_ = false;
+        moveByMouse(event->position().toPoint(), false);
+    }
+    if (selectingByMouse_) {
+        selectingByMouse_ = false;
+        if (model_.hasSelection()) {
+            toClipboard(model_.selectedText(), QClipboard::Selection);
+        }
+    }
+}
+
+void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    dragFrom_.reset();
+    preedit_.clear();
+    const QPoint point = event->position().toPoint();
+    selectingWords_ = false;
+    moveByMouse(point, false);
+    selectWordAt(model_.position());
+    selectingWords_ = true;
+    selectingByMouse_ = true;
+    tripleClickAt_ = point;
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    if (model_.hasSelection()) {
+        toClipboard(model_.selectedText(), QClipboard::Selection);
+    }
+}
+
+void LogMemo::startDrag() {
+    auto* dragged = new QMimeData;
+    dragged->setText(model_.selectedText());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(dragged);
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    if (action == Qt::MoveAction && drag->target() != this && drag->target() != viewport()) {
+        edit([&] { model_.removeSelectedText(); });
+    }
+}
+
+void LogMemo::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == blink_.timerId()) {
+        caretOn_ = !caretOn_;
+        viewport()->update(cursorRect().adjusted(-1, 0, 1, 0));
+    } else if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+    } else if (event->timerId() == autoScroll_.timerId()) {
+        const QRect visible = viewport()->rect();
+        if (lastMouse_.y() < visible.top()) {
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        } else if (lastMouse_.y() > visible.bottom()) {
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        }
+        if (lastMouse_.x() < visible.left()) {
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        } else if (lastMouse_.x() > visible.right()) {
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        }
+        moveByMouse(lastMouse_, true);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void LogMemo::restartBlinking() {
+    caretOn_ = hasFocus();
+    const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
+    if (hasFocus() && period > 0) {
+        blink_.start(period, this);
+    } else {
+        blink_.stop();
+    }
+}
+
+// --- focus, menus, drops --------------------------------------------------------------------
+
+void LogMemo::focusInEvent(QFocusEvent* event) {
+    restartBlinking();
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void LogMemo::focusOutEvent(QFocusEvent* event) {
+    restartBlinking();
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
+    const bool selection = model_.hasSelection();
+    const EditEntry entries[] = {
+            {"Cut", selection, [this] { cut(); }},
+            {"Copy", selection, [this] { copy(); }},
+            {"Paste", ClipboardReader::instance().mayHaveText(QClipboard::Clipboard),
+             [this] { pasteFrom(QClipboard::Clipboard); }},
+            {"Delete", selection, [this] { del(); }},
+            {"Select All", model_.length() > 0, [this] { selectAll(); }},
+    };
+    showEditMenu(this, entries, event->globalPos());
+}
+
+void LogMemo::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void LogMemo::dragMoveEvent(QDragMoveEvent* event) {
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    dropCaret_ = positionAt(event->position().toPoint());
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void LogMemo::dragLeaveEvent(QDragLeaveEvent* event) {
+    dropCaret_ = -1;
+    viewport()->update();
+    event->accept();
+}
+
+void LogMemo::dropEvent(QDropEvent* event) {
+    dropCaret_ = -1;
+    const QString text = event->mimeData()->text();
+    if (text.isEmpty()) {
+        event->ignore();
+        viewport()->update();
+        return;
+    }
+    int at = positionAt(event->position().toPoint());
+    const bool ownMove = event->dropAction() == Qt::MoveAction && event->source() == this;
+    if (ownMove && at >= model_.selectionStart() && at <= model_.selectionEnd()) {
+        event->ignore();  // onto itself: nothing moves
+        viewport()->update();
+        return;
+    }
+    event->acceptProposedAction();
+    edit([&] {
+        if (ownMove) {
+            const int from = model_.selectionStart();
+            const int to = model_.selectionEnd();
+            model_.removeSelectedText();
+            if (at > to) {
+                at -= to - from;
+            }
+        }
+        model_.setPosition(at);
+        model_.paste(text);
+    });
+}
+
+// --- the widget ------------------------------------------------------------------------------
+
+bool LogMemo::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The standard keys the log takes itself come to it before any shortcut of the window.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
+            key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
+            key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll) ||
+            key->matches(QKeySequence::Delete)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void LogMemo::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    setTextWidth();
+    adjustScrollBars();
+}
+
+void LogMemo::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    adjustScrollBars();
+}
+
+void LogMemo::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
+        setTextWidth();
+        for (int i = 0; i < lineCount(); ++i) {
+            model_.setMeasuredWidth(i, -1);
+        }
+        adjustScrollBars();
+    }
+    viewport()->update();
+}
+
+QSize LogMemo::sizeHint() const {
+    return {256, 192};
+}
+
+QSize LogMemo::minimumSizeHint() const {
+    return {64, 32};
+}
+
+}  // namespace vellaro::ui
