@@ -115,6 +115,7 @@ LogMemo::~LogMemo() = default;
 
 void LogMemo::modelEdited(int position, const QString& removed, const QString& inserted) {
     ++revision_;
+    documentWidth_ = -1;
     pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
     if (!removed.isEmpty()) {
         notifyAccessibility(QAccessibleTextRemoveEvent(this, position, removed));
@@ -158,6 +159,7 @@ void LogMemo::setPlainText(const QString& text) {
     const State before = state();
     model_.setPlainText(text);
     ++revision_;
+    documentWidth_ = -1;
     pendingPastes_.clear();
     top_ = 0;
     horizontalScrollBar()->setValue(0);
@@ -247,16 +249,18 @@ void LogMemo::landPaste(PendingPastes::Range range, const QString& pasted) {
     const int position = model_.position();
     const int anchor = model_.anchor();
     const bool atPaste = model_.selectionStart() == range.from && model_.selectionEnd() == range.to;
-    edit([&] {
-        model_.setPosition(range.from);
-        model_.setPosition(range.to, true);
-        model_.paste(pasted);
-        if (!atPaste) {
-            const int length = sizeOf(pasted);
-            model_.setPosition(PendingPastes::placeAfter(anchor, range, length));
-            model_.setPosition(PendingPastes::placeAfter(position, range, length), true);
-        }
-    }, atPaste);
+    edit(
+            [&] {
+                model_.setPosition(range.from);
+                model_.setPosition(range.to, true);
+                model_.paste(pasted);
+                if (!atPaste) {
+                    const int length = sizeOf(pasted);
+                    model_.setPosition(PendingPastes::placeAfter(anchor, range, length));
+                    model_.setPosition(PendingPastes::placeAfter(position, range, length), true);
+                }
+            },
+            atPaste);
 }
 
 // --- geometry ---------------------------------------------------------------------------
@@ -309,19 +313,24 @@ qreal LogMemo::lineWidth(int line) const {
     }
     // Lines not yet shown are estimated from their length, so that a paste of many lines
     // does not lay out all of them; a line is measured when it first shows.
-    return size * QFontMetricsF(font()).averageCharWidth();
+    return size * estimatedAdvance_;
 }
 
 qreal LogMemo::documentWidth() const {
-    qreal widest = 0;
-    for (int i = 0; i < lineCount(); ++i) {
-        widest = std::max(widest, lineWidth(i));
+    if (documentWidth_ < 0) {
+        qreal widest = 0;
+        for (int i = 0; i < lineCount(); ++i) {
+            widest = std::max(widest, lineWidth(i));
+        }
+        documentWidth_ = widest + 2 * margin();
     }
-    return widest + 2 * margin();
+    return documentWidth_;
 }
 
 void LogMemo::setTextWidth() {
     model_.setFont(font());
+    estimatedAdvance_ = QFontMetricsF(font()).averageCharWidth();
+    documentWidth_ = -1;
     QTextOption option = model_.textOption();
     option.setTextDirection(layoutDirection());
     model_.setTextOption(option);
@@ -510,8 +519,10 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
     laidOutLastPaint_ += to - from;
     if (whole) {
         entry.x = 0;
-        if (textLine.isValid() && preedit_.isEmpty()) {
-            model_.setMeasuredWidth(line, static_cast<float>(textLine.naturalTextWidth()));
+        const auto width = static_cast<float>(textLine.naturalTextWidth());
+        if (textLine.isValid() && preedit_.isEmpty() && width != model_.measuredWidth(line)) {
+            model_.setMeasuredWidth(line, width);
+            documentWidth_ = -1;
         }
     } else {
         entry.x = margin() + model_.averageAdvance(line) * from;
@@ -525,7 +536,8 @@ qreal LogMemo::xOf(int line, int column) const {
     const QTextLine textLine = part.layout->lineAt(0);
     if (column >= part.from && column <= part.to && textLine.isValid()) {
         int at = column - part.from;
-        if (!preedit_.isEmpty() && part.layout->preeditAreaPosition() >= 0 && at >= part.layout->preeditAreaPosition()) {
+        if (!preedit_.isEmpty() && part.layout->preeditAreaPosition() >= 0 &&
+            at >= part.layout->preeditAreaPosition()) {
             at += at == part.layout->preeditAreaPosition() ? preeditCursor_ : sizeOf(preedit_);
         }
         return part.x + textLine.cursorToX(at);
@@ -574,9 +586,9 @@ void LogMemo::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     QRect area = event->rect();
     // The right margin stays clean of a selection's end, as in the plain text edit.
-    const int right = static_cast<int>(-horizontalOffset() + std::max<qreal>(viewport()->width(), documentWidth()) -
-                                       margin()) +
-                      CaretWidth;
+    const int right =
+            static_cast<int>(-horizontalOffset() + std::max<qreal>(viewport()->width(), documentWidth()) - margin()) +
+            CaretWidth;
     area.setRight(std::min(area.right(), right));
     painter.setClipRect(area);
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
@@ -629,7 +641,7 @@ void LogMemo::paintEvent(QPaintEvent* event) {
             }
         }
     }
-    if (model_.measuredWidth(first) >= 0) {
+    {
         // Lines measured while painting may widen the document.
         const int maximum = static_cast<int>(documentWidth()) - viewport()->width();
         if (maximum != horizontalScrollBar()->maximum()) {
@@ -745,25 +757,27 @@ QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void LogMemo::moveByMouse(const QPoint& point, bool keepAnchor) {
     const int position = positionAt(point);
-    edit([&] {
-        if (selectingWords_ && keepAnchor) {
-            // A double click's word stays selected; the selection grows by whole words.
-            const int line = model_.lineAt(position).first;
-            const int start = model_.lineStart(line);
-            if (position < wordAnchorFrom_) {
-                model_.setPosition(wordAnchorTo_);
-                model_.setPosition(start + model_.previousInLine(line, position - start + 1, true), true);
-            } else if (position > wordAnchorTo_) {
-                model_.setPosition(wordAnchorFrom_);
-                model_.setPosition(position, true);
-            } else {
-                model_.setPosition(wordAnchorFrom_);
-                model_.setPosition(wordAnchorTo_, true);
-            }
-            return;
-        }
-        model_.setPosition(position, keepAnchor);
-    }, false);
+    edit(
+            [&] {
+                if (selectingWords_ && keepAnchor) {
+                    // A double click's word stays selected; the selection grows by whole words.
+                    const int line = model_.lineAt(position).first;
+                    const int start = model_.lineStart(line);
+                    if (position < wordAnchorFrom_) {
+                        model_.setPosition(wordAnchorTo_);
+                        model_.setPosition(start + model_.previousInLine(line, position - start + 1, true), true);
+                    } else if (position > wordAnchorTo_) {
+                        model_.setPosition(wordAnchorFrom_);
+                        model_.setPosition(position, true);
+                    } else {
+                        model_.setPosition(wordAnchorFrom_);
+                        model_.setPosition(wordAnchorTo_, true);
+                    }
+                    return;
+                }
+                model_.setPosition(position, keepAnchor);
+            },
+            false);
 }
 
 void LogMemo::selectWordAt(int position) {
@@ -793,10 +807,12 @@ void LogMemo::selectWordAt(int position) {
     const int start = model_.lineStart(line);
     wordAnchorFrom_ = start + from;
     wordAnchorTo_ = start + to;
-    edit([&] {
-        model_.setPosition(wordAnchorFrom_);
-        model_.setPosition(wordAnchorTo_, true);
-    }, false);
+    edit(
+            [&] {
+                model_.setPosition(wordAnchorFrom_);
+                model_.setPosition(wordAnchorTo_, true);
+            },
+            false);
 }
 
 void LogMemo::mousePressEvent(QMouseEvent* event) {
@@ -1037,10 +1053,9 @@ bool LogMemo::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // The standard keys the log takes itself come to it before any shortcut of the window.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
-            key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
-            key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll) ||
-            key->matches(QKeySequence::Delete)) {
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+            key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Delete)) {
             event->accept();
             return true;
         }

@@ -176,8 +176,9 @@ private:
     std::uint64_t revision_ = 0;
 
     int top_ = 0;  // the first line in view
-    // Line widths as last measured; lines not yet measured are estimated from their length.
-    mutable std::vector<float> widths_;
+    // The widest line's width, margins and all, while the text and the measures stay.
+    mutable qreal documentWidth_ = -1;
+    qreal estimatedAdvance_ = 0;        // for lines not yet measured
     mutable std::vector<Shown> shown_;  // the lines laid out for the last paint, a few
     mutable int laidOutLastPaint_ = 0;
 
