@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -98,6 +99,8 @@ LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(1);
     setTextWidth();
     model_.setHooks({
             [](const QString& text, QClipboard::Mode mode) { toClipboard(text, mode); },
@@ -147,6 +150,9 @@ void LogMemo::changed(const State& before, bool showCaret) {
         event.setCursorPosition(model_.position());
         notifyAccessibility(std::move(event));
         emit selectionChanged();
+    }
+    if (caretMoved && !paging_) {
+        pageY_.reset();  // the next Page key starts from where the caret is now
     }
     if (caretMoved) {
         notifyAccessibility(QAccessibleTextCursorEvent(this, model_.position()));
@@ -300,20 +306,31 @@ int LogMemo::linesInView() const {
     return std::max(0, static_cast<int>(std::floor(viewport()->height() / lineHeight())));
 }
 
+// Only lines laid out count, as in the plain text edit: a paste of many lines measures
+// none of them until they show.
 qreal LogMemo::lineWidth(int line) const {
-    const float known = model_.measuredWidth(line);
-    if (known >= 0) {
-        return known;
+    return std::max<float>(model_.measuredWidth(line), 0);
+}
+
+void LogMemo::measure(int line) const {
+    if (model_.measuredWidth(line) >= 0) {
+        return;
     }
     const int size = sizeOf(model_.line(line));
     if (size > LogModel::WholeLine) {
-        const qreal width = model_.averageAdvance(line) * size;
-        model_.setMeasuredWidth(line, static_cast<float>(width));
-        return width;
+        model_.setMeasuredWidth(line, static_cast<float>(model_.averageAdvance(line) * size));
+    } else {
+        QTextLayout layout(model_.line(line), font());
+        layout.setTextOption(model_.textOption());
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        if (textLine.isValid()) {
+            textLine.setLeadingIncluded(true);
+        }
+        layout.endLayout();
+        model_.setMeasuredWidth(line, textLine.isValid() ? static_cast<float>(textLine.naturalTextWidth()) : 0);
     }
-    // Lines not yet shown are estimated from their length, so that a paste of many lines
-    // does not lay out all of them; a line is measured when it first shows.
-    return size * estimatedAdvance_;
+    documentWidth_ = -1;
 }
 
 qreal LogMemo::documentWidth() const {
@@ -329,7 +346,6 @@ qreal LogMemo::documentWidth() const {
 
 void LogMemo::setTextWidth() {
     model_.setFont(font());
-    estimatedAdvance_ = QFontMetricsF(font()).averageCharWidth();
     documentWidth_ = -1;
     QTextOption option = model_.textOption();
     option.setTextDirection(layoutDirection());
@@ -349,17 +365,19 @@ void LogMemo::adjustScrollBars() {
         const int fromBottom = std::clamp(static_cast<int>(std::floor(visible / height)), 0, lineCount());
         maximum = lineCount() - fromBottom;
         page = fromBottom;
+        // The lines counted from the bottom are laid out, and so measured, as Qt's are.
+        for (int line = std::max(0, lineCount() - fromBottom - 1); line < lineCount(); ++line) {
+            measure(line);
+        }
     } else {
         maximum = lineCount() - 1;
         const int spacing = fontMetrics().lineSpacing();
         page = spacing != 0 ? viewport()->height() / spacing : 0;
     }
+    // The bar's range tells the area to show or hide it; only its value waits for setTop().
     QScrollBar* vertical = verticalScrollBar();
-    {
-        const QSignalBlocker blocker(vertical);
-        vertical->setRange(0, std::max(0, maximum));
-        vertical->setPageStep(page);
-    }
+    vertical->setRange(0, std::max(0, maximum));
+    vertical->setPageStep(page);
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, static_cast<int>(documentWidth()) - viewport()->width());
     horizontal->setPageStep(viewport()->width());
@@ -419,26 +437,66 @@ void LogMemo::ensureCaretVisible() {
     }
 }
 
-// Page Up and Page Down as the plain text edit takes them: the view moves a screenful of
-// whole lines and the caret goes along, keeping the x it wants.
+// Page Up and Page Down as the plain text edit takes them: the view moves by the lines that
+// fit, and the caret goes along, line by line with the x it wants, until it is as far down
+// the view as it was; at either end the caret goes to the first or the last line.
 void LogMemo::pageUpDown(bool down, bool keepAnchor) {
     ensureCaretVisible();
-    const int lines = std::max(1, linesInView());
+    const qreal height = lineHeight();
+    const auto offset = [&] { return top_ == 0 ? -margin() : qreal(0); };
+    const auto caretY = [&] { return (model_.lineAt(model_.position()).first - top_) * height; };
+    if (!pageY_) {
+        pageY_ = caretY() - offset();
+    }
+    qreal lastY = *pageY_;
+    const qreal visibleTop = offset();
+    const qreal visibleHeight = viewport()->height();
+    const auto blockHeight = [&](int line) { return height + (line == lineCount() - 1 ? margin() : 0); };
+    if (down) {
+        int line = top_;
+        qreal reach = 0;
+        bool atEnd = false;
+        while (reach + blockHeight(line) <= visibleTop + visibleHeight) {
+            if (line + 1 >= lineCount()) {
+                atEnd = true;
+                lastY = visibleTop + visibleHeight;
+                break;
+            }
+            reach += blockHeight(line);
+            ++line;
+        }
+        if (!atEnd) {
+            setTop(line);
+        }
+    } else {
+        const qreal previousTop = visibleTop - visibleHeight;
+        int line = top_;
+        qreal reach = 0;
+        while (reach >= previousTop) {
+            if (line == 0) {
+                if (top_ == 0) {
+                    lastY = 0;
+                }
+                break;
+            }
+            --line;
+            reach -= blockHeight(line);
+        }
+        if (0 < previousTop - reach && line + 1 < lineCount() && line + 1 != top_) {
+            ++line;
+        }
+        setTop(line);
+    }
+    lastY += offset();
     const LogModel::Move step = down ? LogModel::Move::Down : LogModel::Move::Up;
+    paging_ = true;
     edit([&] {
-        const int caretLine = model_.lineAt(model_.position()).first;
-        const int wanted = std::clamp(caretLine + (down ? lines : -lines), 0, lineCount() - 1);
-        int line = caretLine;
-        while (line != wanted && model_.move(step, keepAnchor)) {
-            line = model_.lineAt(model_.position()).first;
-        }
-        if (line == caretLine && !down && caretLine == 0) {
-            model_.move(LogModel::Move::Start, keepAnchor);
-        } else if (line == caretLine && down && caretLine == lineCount() - 1) {
-            model_.move(LogModel::Move::End, keepAnchor);
-        }
-        setTop(top_ + (down ? lines : -lines));
+        bool moved = false;
+        do {
+            moved = model_.move(step, keepAnchor);
+        } while (moved && (down ? caretY() < lastY : caretY() > lastY));
     });
+    paging_ = false;
 }
 
 // --- what is shown of a line --------------------------------------------------------------
@@ -526,6 +584,7 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
         }
     } else {
         entry.x = margin() + model_.averageAdvance(line) * from;
+        measure(line);
     }
     shown_.push_back(std::move(entry));
     return shown_.back();
@@ -870,6 +929,9 @@ void LogMemo::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     moveByMouse(point, true);
+    if (event->source() != Qt::MouseEventNotSynthesized) {
+        return;
+    }
     if (viewport()->rect().contains(point)) {
         autoScroll_.stop();
     } else if (!autoScroll_.isActive()) {
@@ -939,18 +1001,30 @@ void LogMemo::timerEvent(QTimerEvent* event) {
     } else if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
     } else if (event->timerId() == autoScroll_.timerId()) {
+        // As the plain text edit scrolls while a selection is dragged past an edge: the
+        // further out the pointer, the sooner the next line or step.
         const QRect visible = viewport()->rect();
-        if (lastMouse_.y() < visible.top()) {
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        } else if (lastMouse_.y() > visible.bottom()) {
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
+        if (selectingByMouse_) {
+            moveByMouse(point, true);
         }
-        if (lastMouse_.x() < visible.left()) {
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        } else if (lastMouse_.x() > visible.right()) {
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const int deltaY = std::max(point.y() - visible.top(), visible.bottom() - point.y()) - visible.height();
+        const int deltaX = std::max(point.x() - visible.left(), visible.right() - point.x()) - visible.width();
+        int delta = std::max(deltaX, deltaY);
+        if (delta >= 0) {
+            delta = std::max(delta, 7);
+            autoScroll_.start(4900 / (delta * delta), this);
+            if (deltaY > 0) {
+                verticalScrollBar()->triggerAction(point.y() < visible.center().y()
+                                                           ? QAbstractSlider::SliderSingleStepSub
+                                                           : QAbstractSlider::SliderSingleStepAdd);
+            }
+            if (deltaX > 0) {
+                horizontalScrollBar()->triggerAction(point.x() < visible.center().x()
+                                                             ? QAbstractSlider::SliderSingleStepSub
+                                                             : QAbstractSlider::SliderSingleStepAdd);
+            }
         }
-        moveByMouse(lastMouse_, true);
     } else {
         QAbstractScrollArea::timerEvent(event);
     }

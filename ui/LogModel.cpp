@@ -113,6 +113,8 @@ QString LogModel::toPlainText() const {
         }
         text += lines_[i].text;
     }
+    // As the plain text edit gives it: a no-break space as a blank.
+    text.replace(QChar::Nbsp, u' ');
     return text;
 }
 
