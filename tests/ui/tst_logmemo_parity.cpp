@@ -16,6 +16,7 @@
 //   VELLARO_PARITY_IGNORE    to look past a known difference for the next: a comma-separated
 //                            list of text, nbsp (no-break spaces read as blanks), caret,
 //                            anchor, vertical, horizontal, step (the bars' single steps),
+//                            shown (whether the bars show),
 //                            top, clipboard, primary
 #include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
@@ -101,6 +102,9 @@ State masked(State s) {
     }
     if (ignores("step")) {
         s.vertical.singleStep = s.horizontal.singleStep = 0;
+    }
+    if (ignores("shown")) {
+        s.vertical.visible = s.horizontal.visible = false;
     }
     if (ignores("top")) {
         s.top = 0;
@@ -945,9 +949,18 @@ void LogMemoParity::pictures() {
                 .arg(box.width())
                 .arg(box.height());
     };
-    QVERIFY2(editState == logState, qPrintable(differences(editState, logState)));
-    QVERIFY2(logView == editView, qPrintable(QStringLiteral("the view: ") + differing(editView, logView)));
-    QVERIFY2(logWhole == editWhole, qPrintable(QStringLiteral("frame and bars: ") + differing(editWhole, logWhole)));
+    // Everything that differs, at once: a bar set apart can change what is drawn.
+    QStringList found;
+    if (editState != logState) {
+        found << differences(editState, logState);
+    }
+    if (logView != editView) {
+        found << QStringLiteral("    the view: ") + differing(editView, logView);
+    }
+    if (logWhole != editWhole) {
+        found << QStringLiteral("    frame and bars: ") + differing(editWhole, logWhole);
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(u'\n')));
 }
 
 QTEST_MAIN(LogMemoParity)
