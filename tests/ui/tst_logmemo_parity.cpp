@@ -666,7 +666,17 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
     if (stateOf(*log_) != start) {
         return QStringLiteral("text \"%1\" as set:\n%2").arg(shown(initial), differences(start, stateOf(*log_)));
     }
-    for (const Step& step : steps) {
+    for (Step step : steps) {
+        // A drag that begins in the selection drags the text away: on X a drag and drop that
+        // follows the real pointer, which the script does not hold. There it is a click.
+        if (step.kind == Step::Drag && QGuiApplication::platformName() == QLatin1String("xcb") &&
+            edit_->textCursor().hasSelection()) {
+            const int at = edit_->cursorForPosition(step.points.front()).position();
+            if (at >= edit_->textCursor().selectionStart() && at <= edit_->textCursor().selectionEnd()) {
+                step.kind = Step::Click;
+                step.points = step.points.mid(0, 1);
+            }
+        }
         played << step.name();
         const QString clipboard = QGuiApplication::clipboard()->text();
         const QString primary = primaryText();
