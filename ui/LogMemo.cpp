@@ -3,6 +3,7 @@
 #include "ClipboardReader.h"
 #include "Controls.h"
 #include "EditMenu.h"
+#include "LogMemoAccessible.h"
 
 #include <algorithm>
 #include <climits>
@@ -88,6 +89,7 @@ bool isWordSeparator(QChar c) {
 }  // namespace
 
 LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+    installLogMemoAccessibility();
     // Without wrapping every line is one step of the bar, so a click in its groove pages by
     // the bar's own page step, one screenful of lines.
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
