@@ -87,7 +87,9 @@ public:
     }
 
     QString text(QAccessible::Text type) const override {
-        return type == QAccessible::Value ? memo()->toPlainText() : QAccessibleWidget::text(type);
+        // As QTextDocument gives its plain text: a no-break space as a blank.
+        return type == QAccessible::Value ? memo()->toPlainText().replace(QChar::Nbsp, u' ')
+                                          : QAccessibleWidget::text(type);
     }
 
     void setText(QAccessible::Text type, const QString& text) override {
@@ -139,7 +141,7 @@ public:
     }
     QString text(int startOffset, int endOffset) const override {
         const auto [anchor, position] = range(startOffset, endOffset);
-        return slice(std::min(anchor, position), std::max(anchor, position));
+        return textBetween(model(), std::min(anchor, position), std::max(anchor, position));
     }
     int characterCount() const override { return model().length(); }
     QRect characterRect(int offset) const override {
@@ -268,34 +270,10 @@ private:
         memo()->replace(std::min(from, to), std::max(from, to), text);
     }
 
-    // The text from one position to another, lines joined by \n.
-    QString slice(int from, int to) const {
-        QString out;
-        if (from >= to) {
-            return out;
-        }
-        out.reserve(to - from);
-        auto [line, column] = model().lineAt(from);
-        int left = to - from;
-        while (left > 0) {
-            const QString& text = model().line(line);
-            const int take = std::min(left, sizeOf(text) - column);
-            out += QStringView(text).mid(column, take);
-            left -= take;
-            if (left > 0) {
-                out += u'\n';
-                --left;
-                ++line;
-                column = 0;
-            }
-        }
-        return out;
-    }
-
     QString answer(int start, int end, int* startOffset, int* endOffset) const {
         *startOffset = start;
         *endOffset = end;
-        return slice(start, end);
+        return textBetween(model(), start, end);
     }
 
     // The unit around a position, as Qt's accessibility finds it with a QTextCursor.
@@ -384,6 +362,31 @@ QAccessibleInterface* logMemoInterface(const QString& className, QObject* object
 }
 
 }  // namespace
+
+QString textBetween(const LogModel& model, int from, int to) {
+    QString out;
+    from = std::max(from, 0);
+    to = std::min(to, model.length());
+    if (from >= to) {
+        return out;
+    }
+    out.reserve(to - from);
+    auto [line, column] = model.lineAt(from);
+    int left = to - from;
+    while (left > 0) {
+        const QString& text = model.line(line);
+        const int take = std::min(left, sizeOf(text) - column);
+        out += QStringView(text).mid(column, take);
+        left -= take;
+        if (left > 0) {
+            out += u'\n';
+            --left;
+            ++line;
+            column = 0;
+        }
+    }
+    return out;
+}
 
 void installLogMemoAccessibility() {
     static const bool installed = [] {
