@@ -148,8 +148,11 @@ public:
         if (offset < 0 || offset >= characterCount()) {
             return {};
         }
+        // Of the characters in view only: a screen reader shows where they are.
         const QRect rect = memo()->characterRect(offset);
-        return rect.isEmpty() ? QRect() : QRect(memo()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+        return rect.isEmpty() || !memo()->viewport()->rect().intersects(rect)
+                       ? QRect()
+                       : QRect(memo()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
     }
     int offsetAtPoint(const QPoint& point) const override {
         const QPoint at = memo()->viewport()->mapFromGlobal(point);
