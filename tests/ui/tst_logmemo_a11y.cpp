@@ -555,6 +555,14 @@ private slots:
     void initTestCase();
     void cleanup() { clearEvents(); }
     void sameNewsAndAnswersAsThePlainTextEdit();
+    void editsTold_data();
+    void editsTold();
+    void editsThroughTheInterface_data();
+    void editsThroughTheInterface();
+    void focusAndName();
+    void extentsAndPoints();
+    void scrollsToASubstring();
+    void boundedOnALongLine();
 };
 
 void LogMemoA11yTest::initTestCase() {
@@ -705,6 +713,346 @@ void LogMemoA11yTest::sameNewsAndAnswersAsThePlainTextEdit() {
           allowed.staleSelections);
     QCOMPARE(differences, 0);
     QVERIFY(compared > steps);
+}
+
+namespace {
+
+// Everything the log told, the removed texts in full.
+QStringList toldByLog() {
+    QStringList out;
+    for (const QAccessibleEvent* event : logEvents) {
+        if (event->type() == QAccessible::TextRemoved) {
+            auto* e = static_cast<const QAccessibleTextRemoveEvent*>(event);
+            out << QStringLiteral("remove %1 '%2'").arg(e->changePosition()).arg(shown(e->textRemoved()));
+        } else if (event->type() == QAccessible::TextUpdated) {
+            auto* e = static_cast<const QAccessibleTextUpdateEvent*>(event);
+            out << QStringLiteral("update %1 '%2' '%3'")
+                            .arg(e->changePosition())
+                            .arg(shown(e->textRemoved()), shown(e->textInserted()));
+        } else {
+            out << describe(event);
+        }
+    }
+    return out;
+}
+
+// A step of the table below: "type:text", "key:Ctrl+Z", "paste:text", "add:line",
+// "set:text" or "clear".
+void act(LogMemo& log, const QString& action) {
+    const QString argument = action.section(QLatin1Char(':'), 1)
+                                     .replace(QStringLiteral("\\n"), QStringLiteral("\n"))
+                                     .replace(QStringLiteral("\\r"), QStringLiteral("\r"));
+    if (action.startsWith(QLatin1String("type:"))) {
+        QTest::keyClicks(&log, argument);
+    } else if (action.startsWith(QLatin1String("key:"))) {
+        const QKeyCombination key = QKeySequence::fromString(argument)[0];
+        QTest::keyClick(&log, key.key(), key.keyboardModifiers());
+    } else if (action.startsWith(QLatin1String("paste:"))) {
+        QGuiApplication::clipboard()->setText(argument);
+        QTest::keyClick(&log, Qt::Key_V, Qt::ControlModifier);
+    } else if (action.startsWith(QLatin1String("add:"))) {
+        log.add(argument);
+    } else if (action.startsWith(QLatin1String("set:"))) {
+        log.setPlainText(argument);
+    } else if (action == QLatin1String("clear")) {
+        log.clear();
+    } else {
+        QFAIL(qPrintable(action));
+    }
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+void LogMemoA11yTest::editsTold_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QStringList>("before");  // steps whose news are not looked at
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("a paste of lines, one insertion") << "ab" << 2 << 2 << QStringList() << "paste:x\\ny\\nz"
+                                                     << QStringList{"insert 2 'x\\u000ay\\u000az'", "caret 7"};
+    QTest::newRow("typing over a selection, one replacement with what went")
+            << "hello" << 1 << 4 << QStringList() << "type:X"
+            << QStringList{"update 1 'ell' 'X'", "caret 2", "selection 2-2 caret 2"};
+    QTest::newRow("a paste over lines") << "ab\ncd" << 1 << 4 << QStringList() << "paste:Q\\nR"
+                                        << QStringList{"update 1 'b\\u000ac' 'Q\\u000aR'", "selection 4-4 caret 4"};
+    QTest::newRow("an undo of a paste, one removal") << "ab" << 2 << 2 << QStringList{"paste:x\\ny"} << "key:Ctrl+Z"
+                                                     << QStringList{"remove 2 'x\\u000ay'", "caret 2"};
+    QTest::newRow("a redo of it") << "ab" << 2 << 2 << QStringList{"paste:x\\ny", "key:Ctrl+Z"} << "key:Ctrl+Shift+Z"
+                                  << QStringList{"insert 2 'x\\u000ay'", "caret 5"};
+    QTest::newRow("Backspace joins two lines")
+            << "ab\ncd" << 3 << 3 << QStringList() << "key:Backspace" << QStringList{"remove 2 '\\u000a'", "caret 2"};
+    QTest::newRow("Delete of a selection over a line break, from its anchor")
+            << "ab\ncd" << 4 << 1 << QStringList() << "key:Delete"
+            << QStringList{"remove 1 'b\\u000ac'", "selection 1-1 caret 1"};
+    QTest::newRow("a selection made from the end") << "ab\ncd" << 4 << 4 << QStringList() << "key:Shift+Left"
+                                                   << QStringList{"caret 3", "selection 4-3 caret 3"};
+    QTest::newRow("the program's line, the caret kept")
+            << "ab" << 1 << 1 << QStringList() << "add:2+3=5" << QStringList{"insert 2 '\\u000a2+3=5'"};
+    QTest::newRow("the program's line with the caret at the end")
+            << "ab" << 2 << 2 << QStringList() << "add:2+3=5" << QStringList{"insert 2 '\\u000a2+3=5'"};
+    QTest::newRow("clear, with the text that went")
+            << "2+3=5\n7*8=56" << 0 << 0 << QStringList() << "clear" << QStringList{"remove 0 '2+3=5\\u000a7*8=56'"};
+    QTest::newRow("clear from the end") << "2+3=5" << 5 << 5 << QStringList() << "clear"
+                                        << QStringList{"remove 0 '2+3=5'", "caret 0"};
+    QTest::newRow("a new text") << "a" << 0 << 0 << QStringList() << "set:b\\r\\nc"
+                                << QStringList{"update 0 'a' 'b\\u000ac'"};
+    QTest::newRow("a text where there was none")
+            << "" << 0 << 0 << QStringList() << "set:bc" << QStringList{"insert 0 'bc'"};
+}
+
+// What the log tells of each kind of edit: one change per step, with the text that went
+// and the text that came.
+void LogMemoA11yTest::editsTold() {
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QStringList, before);
+    QFETCH(QString, action);
+    QFETCH(QStringList, told);
+    LogMemo log;
+    log.resize(250, 120);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    logSource = &log;
+    log.setPlainText(text);
+    log.setSelection(anchor, position);
+    for (const QString& step : before) {
+        act(log, step);
+    }
+    clearEvents();
+    act(log, action);
+    QCOMPARE(toldByLog(), told);
+}
+
+void LogMemoA11yTest::editsThroughTheInterface_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("with");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("insert lines") << "insert" << 1 << 1 << "Z\nY"
+                                  << "aZ\nYbc\nd" << QStringList{"insert 1 'Z\\u000aY'", "caret 4"};
+    QTest::newRow("delete over a line break") << "delete" << 2 << 4 << ""
+                                              << "abd" << QStringList{"remove 2 'c\\u000a'", "caret 2"};
+    QTest::newRow("replace, one step") << "replace" << 0 << 2 << "R"
+                                       << "Rc\nd" << QStringList{"update 0 'ab' 'R'", "caret 1"};
+    QTest::newRow("replace from its end") << "replace" << 2 << 0 << "R"
+                                          << "Rc\nd" << QStringList{"update 0 'ab' 'R'", "caret 1"};
+    QTest::newRow("the whole value") << "value" << 0 << 0 << "new"
+                                     << "new" << QStringList{"update 0 'abc\\u000ad' 'new'", "caret 3"};
+    // Out of range the plain text edit edits at its caret; the log leaves its text alone.
+    QTest::newRow("insert out of range") << "insert" << -1 << -1 << "x"
+                                         << "abc\nd" << QStringList();
+    QTest::newRow("delete past the end") << "delete" << 2 << 9 << ""
+                                         << "abc\nd" << QStringList();
+}
+
+// A screen reader's edits: each one step of the user's, taken back by one undo.
+void LogMemoA11yTest::editsThroughTheInterface() {
+    QFETCH(QString, call);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, with);
+    QFETCH(QString, text);
+    QFETCH(QStringList, told);
+    LogMemo log;
+    log.show();
+    logSource = &log;
+    log.setPlainText(QStringLiteral("abc\nd"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&log);
+    QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+    QVERIFY(editable != nullptr);
+    clearEvents();
+    if (call == QLatin1String("insert")) {
+        editable->insertText(from, with);
+    } else if (call == QLatin1String("delete")) {
+        editable->deleteText(from, to);
+    } else if (call == QLatin1String("replace")) {
+        editable->replaceText(from, to, with);
+    } else {
+        accessible->setText(QAccessible::Value, with);
+    }
+    QCOMPARE(log.toPlainText(), text);
+    QCOMPARE(toldByLog(), told);
+    if (!told.isEmpty()) {
+        log.undo();
+        QCOMPARE(log.toPlainText(), QStringLiteral("abc\nd"));
+    }
+}
+
+// The log's name from the form, and its focus as the window has it.
+void LogMemoA11yTest::focusAndName() {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* log = new LogMemo;
+    auto* other = new QPlainTextEdit;
+    log->setAccessibleName(QStringLiteral("Журнал операций"));
+    layout->addWidget(log);
+    layout->addWidget(other);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(log);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Журнал операций"));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QVERIFY(accessible->state().focusable);
+    QVERIFY(!accessible->state().focused);
+    log->setFocus();
+    QTRY_VERIFY(log->hasFocus());
+    QVERIFY(accessible->state().focused);
+    QVERIFY(accessible->state().editable && accessible->state().multiLine && accessible->state().selectableText);
+    QVERIFY(!accessible->state().readOnly);
+}
+
+// Where each character shows, in the screen's coordinates, about where the plain text edit
+// puts it (which measures each character apart, the log within its line), and the
+// character at each of those points, which the plain text edit never gives.
+void LogMemoA11yTest::extentsAndPoints() {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* plain = new PlainLog;
+    auto* log = new LogMemo;
+    for (QWidget* w : {static_cast<QWidget*>(plain), static_cast<QWidget*>(log)}) {
+        w->setFixedSize(250, 120);
+        layout->addWidget(w);
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QStringList lines;
+    for (int i = 0; i < 40; ++i) {
+        lines << QStringLiteral("%1+%1=%2 йц").arg(i).arg(2 * i);
+    }
+    plain->setPlainText(lines.join(u'\n'));
+    log->setPlainText(lines.join(u'\n'));
+    QAccessibleTextInterface* plainText = QAccessible::queryAccessibleInterface(plain)->textInterface();
+    QAccessibleTextInterface* logText = QAccessible::queryAccessibleInterface(log)->textInterface();
+    const QRect viewport(log->viewport()->mapToGlobal(QPoint(0, 0)), log->viewport()->size());
+    const QPoint plainOrigin = plain->viewport()->mapToGlobal(QPoint(0, 0));
+    const int firstTop = logText->characterRect(0).top() - viewport.top();
+    int shown = 0;
+    for (int offset = 0; offset < logText->characterCount(); ++offset) {
+        const QRect rect = logText->characterRect(offset);
+        if (rect.isEmpty()) {
+            QVERIFY2(log->model().lineAt(offset).first > 4, qPrintable(QString::number(offset)));
+            continue;
+        }
+        ++shown;
+        QVERIFY2(viewport.intersects(rect), qPrintable(QString::number(offset)));
+        if (viewport.contains(rect.center())) {
+            QCOMPARE(logText->offsetAtPoint(rect.center()), offset);
+        }
+        if (QString(log->model().line(log->model().lineAt(offset).first)).isEmpty()) {
+            continue;
+        }
+        const QRect reference = plainText->characterRect(offset).translated(-plainOrigin);
+        const QRect ours = rect.translated(-viewport.topLeft());
+        if (logText->text(offset, offset + 1) != QStringLiteral("\n") && !reference.isEmpty()) {
+            // Across only: the plain text edit puts every line at the top of the view.
+            QVERIFY2(std::abs(ours.left() - reference.left()) <= 1,
+                     qPrintable(
+                             QStringLiteral("%1: x %2 against %3").arg(offset).arg(ours.left()).arg(reference.left())));
+        }
+        // Down, line under line.
+        const int line = log->model().lineAt(offset).first;
+        QVERIFY2(std::abs(ours.top() - (firstTop + line * rect.height())) <= 1, qPrintable(QString::number(offset)));
+    }
+    QVERIFY(shown > 40);
+    QCOMPARE(logText->characterRect(logText->characterCount()), QRect());
+    QCOMPARE(logText->characterRect(-1), QRect());
+    QCOMPARE(logText->offsetAtPoint(viewport.bottomRight() + QPoint(5, 5)), -1);
+}
+
+// A screen reader asks for a part of the text to be shown: the view goes there, the caret
+// stays.
+void LogMemoA11yTest::scrollsToASubstring() {
+    LogMemo log;
+    log.resize(250, 120);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    logSource = &log;
+    QStringList lines;
+    for (int i = 0; i < 100; ++i) {
+        lines << QStringLiteral("line %1").arg(i);
+    }
+    lines << QString(200000, u'x') + QStringLiteral("END");
+    log.setPlainText(lines.join(u'\n'));
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&log)->textInterface();
+    const QRect viewport(log.viewport()->mapToGlobal(QPoint(0, 0)), log.viewport()->size());
+    clearEvents();
+    for (const int line : {80, 3, 99, 100}) {
+        const int start = log.model().lineStart(line) + (line == 100 ? 200000 : 0);
+        text->scrollToSubstring(start, start + 3);
+        QCoreApplication::processEvents();
+        const QRect rect = text->characterRect(start);
+        QVERIFY2(!rect.isEmpty() && viewport.contains(rect), qPrintable(QString::number(line)));
+        int from = 0;
+        int to = 0;
+        QCOMPARE(text->textAtOffset(text->offsetAtPoint(rect.center()), QAccessible::CharBoundary, &from, &to),
+                 text->text(start, start + 1));
+    }
+    QCOMPARE(log.position(), 0);
+    QCOMPARE(toldByLog(), QStringList());
+}
+
+// A line of 10^7 characters, one word, and one of words and sentences: each answer comes
+// from the part of the line near the offset, a unit of characters never more than the
+// reach either side, and quickly.
+void LogMemoA11yTest::boundedOnALongLine() {
+    LogMemo log;
+    log.resize(250, 120);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    constexpr int Long = 10'000'000;
+    QString words;
+    words.reserve(Long);
+    while (words.size() < Long) {
+        words += QStringLiteral("It is 2+3=5 and 7*8=56. ");
+    }
+    words.truncate(Long);
+    log.setPlainText(QString(Long, u'a') + u'\n' + words);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&log)->textInterface();
+    QCOMPARE(text->characterCount(), 2 * Long + 1);
+    const QString all = log.toPlainText();
+    QElapsedTimer timer;
+    timer.start();
+    int queries = 0;
+    for (const int offset : {0, 1, Long / 2, Long - 1, Long, Long + 1, Long + Long / 2, 2 * Long}) {
+        for (const auto boundary :
+             {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary}) {
+            int start = 0;
+            int end = 0;
+            const QString at = text->textAtOffset(offset, boundary, &start, &end);
+            QCOMPARE(at.size(), end - start);
+            QVERIFY2(start <= offset && offset <= end && end - start <= 2 * (1 << 16),
+                     qPrintable(QStringLiteral("%1 %2: %3-%4").arg(offset).arg(boundary).arg(start).arg(end)));
+            text->textBeforeOffset(offset, boundary, &start, &end);
+            QVERIFY(end - start <= 2 * (1 << 16));
+            text->textAfterOffset(offset, boundary, &start, &end);
+            QVERIFY(end - start <= 2 * (1 << 16));
+            queries += 3;
+        }
+        const int to = std::min(offset + 3, text->characterCount());
+        QCOMPARE(text->text(offset, to), all.mid(offset, to - offset));
+        text->characterRect(offset);
+        ++queries;
+    }
+    int start = 0;
+    int end = 0;
+    // Within a word and a sentence of this line, exactly.
+    QCOMPARE(text->textAtOffset(Long + 1 + 24 * 1000 + 12, QAccessible::WordBoundary, &start, &end),
+             QStringLiteral("and"));
+    QCOMPARE(text->textAtOffset(Long + 1 + 24 * 1000 + 12, QAccessible::SentenceBoundary, &start, &end),
+             QStringLiteral("It is 2+3=5 and 7*8=56. "));
+    QVERIFY2(log.model().lastLaidOut() <= 4 * (1 << 16), qPrintable(QString::number(log.model().lastLaidOut())));
+    qInfo("%d queries on lines of 10^7 characters in %lld ms", queries, timer.elapsed());
+    // Generous: a query that built the whole text would take many times this.
+    QVERIFY(timer.elapsed() < 20000);
 }
 
 QTEST_MAIN(LogMemoA11yTest)
