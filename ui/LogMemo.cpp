@@ -3,6 +3,7 @@
 #include "ClipboardReader.h"
 #include "Controls.h"
 #include "EditMenu.h"
+#include "LogMemoAccessible.h"
 
 #include <algorithm>
 #include <climits>
@@ -89,6 +90,7 @@ bool isWordSeparator(QChar c) {
 }  // namespace
 
 LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+    installLogMemoAccessibility();
     // Without wrapping every line is one step of the bar, so a click in its groove pages by
     // the bar's own page step, one screenful of lines.
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
@@ -120,19 +122,78 @@ void LogMemo::modelEdited(int position, const QString& removed, const QString& i
     ++revision_;
     documentWidth_ = -1;
     pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
-    if (!removed.isEmpty()) {
-        notifyAccessibility(QAccessibleTextRemoveEvent(this, position, removed));
+    if (QAccessible::isActive()) {
+        edits_.push_back({position, removed, inserted});
     }
-    if (!inserted.isEmpty()) {
-        notifyAccessibility(QAccessibleTextInsertEvent(this, position, inserted));
+}
+
+// A screen reader hears of a step's edits as one change, as the plain text edit tells of
+// an edit block: the part of the text from the first position any edit touched to the
+// last, what it held before and what it holds now. A paste of many lines is one insertion,
+// typing over a selection one replacement.
+void LogMemo::tellEdits() {
+    if (edits_.empty()) {
+        return;
+    }
+    const std::vector<Edit> edits = std::move(edits_);
+    edits_.clear();
+    int from = -1;
+    int oldLength = 0;
+    int length = 0;
+    for (const Edit& edit : edits) {
+        const int added = sizeOf(edit.inserted);
+        int removed = sizeOf(edit.removed);
+        if (from < 0) {
+            from = edit.position;
+            oldLength = removed;
+            length = added;
+            continue;
+        }
+        // Unchanged text between this edit and the changed part joins the part.
+        int between = 0;
+        if (edit.position + removed < from) {
+            between = from - edit.position - removed;
+        } else if (edit.position > from + length) {
+            between = edit.position - (from + length);
+        }
+        const int inside =
+                std::max(0, std::min(edit.position + removed, from + length) - std::max(edit.position, from));
+        removed -= inside;
+        from = std::min(from, edit.position);
+        oldLength += removed + between;
+        length += added - inside + between;
+    }
+    QString inserted;
+    if (edits.size() == 1) {
+        inserted = edits.front().inserted;
+    } else {
+        inserted = textBetween(model_, from, from + length);
+    }
+    // What the part held: its text now, with the edits taken back from the last.
+    QString removed = edits.size() == 1 ? edits.front().removed : inserted;
+    for (auto edit = edits.rbegin(); edits.size() > 1 && edit != edits.rend(); ++edit) {
+        removed.remove(edit->position - from, sizeOf(edit->inserted));
+        removed.insert(edit->position - from, edit->removed);
+    }
+    Q_ASSERT(sizeOf(removed) == oldLength);
+    if (!removed.isEmpty() && !inserted.isEmpty()) {
+        notifyAccessibility(QAccessibleTextUpdateEvent(this, from, removed, inserted));
+    } else if (!removed.isEmpty()) {
+        notifyAccessibility(QAccessibleTextRemoveEvent(this, from, removed));
+    } else if (!inserted.isEmpty()) {
+        notifyAccessibility(QAccessibleTextInsertEvent(this, from, inserted));
     }
 }
 
 // Tells the window, the view and a screen reader what an edit or a move changed.
 void LogMemo::changed(const State& before, bool showCaret) {
     const bool textMoved = before.revision != revision_;
-    const bool caretMoved = before.position != model_.position();
-    const bool selectionMoved = caretMoved || before.anchor != model_.anchor();
+    // Against what was last told, not what the step began with: a step within a step (a
+    // paste that lands while its key is handled) tells of its caret once.
+    const bool caretMoved = told_.position != model_.position();
+    const bool selectionMoved = caretMoved || told_.anchor != model_.anchor();
+    const bool hadSelection = told_.anchor != told_.position;
+    told_ = state();
     if (textMoved) {
         forgetShown();
         adjustScrollBars();
@@ -142,14 +203,10 @@ void LogMemo::changed(const State& before, bool showCaret) {
     }
     restartBlinking();
     viewport()->update();
+    // In the plain text edit's order: the text, the caret, the selection.
+    tellEdits();
     if (textMoved) {
         emit textChanged();
-    }
-    if (selectionMoved && (before.anchor != before.position || model_.hasSelection())) {
-        QAccessibleTextSelectionEvent event(this, model_.selectionStart(), model_.selectionEnd());
-        event.setCursorPosition(model_.position());
-        notifyAccessibility(std::move(event));
-        emit selectionChanged();
     }
     if (caretMoved && !paging_) {
         pageY_.reset();  // the next Page key starts from where the caret is now
@@ -159,17 +216,28 @@ void LogMemo::changed(const State& before, bool showCaret) {
         emit cursorPositionChanged();
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     }
+    if (selectionMoved && (hadSelection || model_.hasSelection())) {
+        // From the anchor to the caret, as the plain text edit gives it.
+        QAccessibleTextSelectionEvent event(this, model_.anchor(), model_.position());
+        event.setCursorPosition(model_.position());
+        notifyAccessibility(std::move(event));
+        emit selectionChanged();
+    }
 }
 
 void LogMemo::setPlainText(const QString& text) {
     const State before = state();
+    const QString old = QAccessible::isActive() ? model_.toPlainText() : QString();
     model_.setPlainText(text);
+    if (QAccessible::isActive()) {
+        // All of the old text goes, all of the new comes.
+        edits_ = {{0, old, QString()}, {0, QString(), model_.toPlainText()}};
+    }
     ++revision_;
     documentWidth_ = -1;
     pendingPastes_.clear();
     top_ = 0;
     horizontalScrollBar()->setValue(0);
-    notifyAccessibility(QAccessibleEvent(this, QAccessible::TextUpdated));
     changed(before, false);
 }
 

@@ -134,6 +134,7 @@ private:
         changed(before, showCaret);
     }
     void modelEdited(int position, const QString& removed, const QString& inserted);
+    void tellEdits();
     void landPaste(PendingPastes::Range range, const QString& pasted);
     static void toClipboard(const QString& text, QClipboard::Mode mode);
 
@@ -175,6 +176,15 @@ private:
     LogModel model_;
     PendingPastes pendingPastes_;
     std::uint64_t revision_ = 0;
+    // The caret and the anchor as the window and a screen reader last heard of them.
+    State told_{0, 0, 0};
+    // The model's edits of the step under way, while a screen reader listens.
+    struct Edit {
+        int position;
+        QString removed;
+        QString inserted;
+    };
+    std::vector<Edit> edits_;
 
     int top_ = 0;  // the first line in view
     // The widest line's width, margins and all, while the text and the measures stay.
