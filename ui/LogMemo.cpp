@@ -648,7 +648,6 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
         }
     }
     entry.layout->endLayout();
-    laidOutLastPaint_ += to - from;
     if (rightToLeft) {
         entry.x = 0;
         measure(line);
@@ -750,6 +749,7 @@ void LogMemo::paintEvent(QPaintEvent* event) {
             continue;
         }
         const Shown& part = shown(line);
+        laidOutLastPaint_ += part.to - part.from;
         const int start = model_.lineStart(line);
         const int length = sizeOf(model_.line(line));
         QList<QTextLayout::FormatRange> selections;
