@@ -809,6 +809,12 @@ void LogMemoParity::namedScripts_data() {
                                                    << "p:2+3=5|p:1/3=0.333333333333333|p:x";
     QTest::newRow("click, shift-click") << many << "c:40,30|k:Down|c:10,60";
     QTest::newRow("double and triple click") << wide << "d:30,10|3:30,26|d:100,50";
+    QTest::newRow("triple click selects the line and its break") << "2+3=5\n7*8=56\n1/3=0.333333333333333"
+                                                                 << "3:20,10|3:30,26|c:10,40|3:60,40";
+    QTest::newRow("a line of words: the caret centred as it leaves the view")
+            << QStringLiteral("2+3=5\n") + QStringLiteral("word ").repeated(60)
+            << "k:Down|" + QStringLiteral("k:Ctrl+Right|").repeated(12) + "k:End|" +
+                       QStringLiteral("k:Ctrl+Left|").repeated(10);
     QTest::newRow("drag down past the edge") << many << "g:20,10;30,60;30,160";
     QTest::newRow("drag up past the edge") << many << "k:Ctrl+End|g:20,90;30,40;30,-30";
     QTest::newRow("drag right past the edge") << wide << "g:20,10;120,20;280,20";
