@@ -12,6 +12,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -100,6 +101,8 @@ LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(1);
     setTextWidth();
     model_.setHooks({
             [](const QString& text, QClipboard::Mode mode) { toClipboard(text, mode); },
@@ -117,6 +120,7 @@ LogMemo::~LogMemo() = default;
 
 void LogMemo::modelEdited(int position, const QString& removed, const QString& inserted) {
     ++revision_;
+    documentWidth_ = -1;
     pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
     if (QAccessible::isActive()) {
         edits_.push_back({position, removed, inserted});
@@ -204,6 +208,9 @@ void LogMemo::changed(const State& before, bool showCaret) {
     if (textMoved) {
         emit textChanged();
     }
+    if (caretMoved && !paging_) {
+        pageY_.reset();  // the next Page key starts from where the caret is now
+    }
     if (caretMoved) {
         notifyAccessibility(QAccessibleTextCursorEvent(this, model_.position()));
         emit cursorPositionChanged();
@@ -227,6 +234,7 @@ void LogMemo::setPlainText(const QString& text) {
         edits_ = {{0, old, QString()}, {0, QString(), model_.toPlainText()}};
     }
     ++revision_;
+    documentWidth_ = -1;
     pendingPastes_.clear();
     top_ = 0;
     horizontalScrollBar()->setValue(0);
@@ -315,16 +323,18 @@ void LogMemo::landPaste(PendingPastes::Range range, const QString& pasted) {
     const int position = model_.position();
     const int anchor = model_.anchor();
     const bool atPaste = model_.selectionStart() == range.from && model_.selectionEnd() == range.to;
-    edit([&] {
-        model_.setPosition(range.from);
-        model_.setPosition(range.to, true);
-        model_.paste(pasted);
-        if (!atPaste) {
-            const int length = sizeOf(pasted);
-            model_.setPosition(PendingPastes::placeAfter(anchor, range, length));
-            model_.setPosition(PendingPastes::placeAfter(position, range, length), true);
-        }
-    }, atPaste);
+    edit(
+            [&] {
+                model_.setPosition(range.from);
+                model_.setPosition(range.to, true);
+                model_.paste(pasted);
+                if (!atPaste) {
+                    const int length = sizeOf(pasted);
+                    model_.setPosition(PendingPastes::placeAfter(anchor, range, length));
+                    model_.setPosition(PendingPastes::placeAfter(position, range, length), true);
+                }
+            },
+            atPaste);
 }
 
 // --- geometry ---------------------------------------------------------------------------
@@ -364,32 +374,47 @@ int LogMemo::linesInView() const {
     return std::max(0, static_cast<int>(std::floor(viewport()->height() / lineHeight())));
 }
 
+// Only lines laid out count, as in the plain text edit: a paste of many lines measures
+// none of them until they show.
 qreal LogMemo::lineWidth(int line) const {
-    const float known = model_.measuredWidth(line);
-    if (known >= 0) {
-        return known;
+    return std::max<float>(model_.measuredWidth(line), 0);
+}
+
+void LogMemo::measure(int line) const {
+    if (model_.measuredWidth(line) >= 0) {
+        return;
     }
     const int size = sizeOf(model_.line(line));
     if (size > LogModel::WholeLine) {
-        const qreal width = model_.averageAdvance(line) * size;
-        model_.setMeasuredWidth(line, static_cast<float>(width));
-        return width;
+        model_.setMeasuredWidth(line, static_cast<float>(model_.averageAdvance(line) * size));
+    } else {
+        QTextLayout layout(model_.line(line), font());
+        layout.setTextOption(model_.textOption());
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        if (textLine.isValid()) {
+            textLine.setLeadingIncluded(true);
+        }
+        layout.endLayout();
+        model_.setMeasuredWidth(line, textLine.isValid() ? static_cast<float>(textLine.naturalTextWidth()) : 0);
     }
-    // Lines not yet shown are estimated from their length, so that a paste of many lines
-    // does not lay out all of them; a line is measured when it first shows.
-    return size * QFontMetricsF(font()).averageCharWidth();
+    documentWidth_ = -1;
 }
 
 qreal LogMemo::documentWidth() const {
-    qreal widest = 0;
-    for (int i = 0; i < lineCount(); ++i) {
-        widest = std::max(widest, lineWidth(i));
+    if (documentWidth_ < 0) {
+        qreal widest = 0;
+        for (int i = 0; i < lineCount(); ++i) {
+            widest = std::max(widest, lineWidth(i));
+        }
+        documentWidth_ = widest + 2 * margin();
     }
-    return widest + 2 * margin();
+    return documentWidth_;
 }
 
 void LogMemo::setTextWidth() {
     model_.setFont(font());
+    documentWidth_ = -1;
     QTextOption option = model_.textOption();
     option.setTextDirection(layoutDirection());
     model_.setTextOption(option);
@@ -408,17 +433,19 @@ void LogMemo::adjustScrollBars() {
         const int fromBottom = std::clamp(static_cast<int>(std::floor(visible / height)), 0, lineCount());
         maximum = lineCount() - fromBottom;
         page = fromBottom;
+        // The lines counted from the bottom are laid out, and so measured, as Qt's are.
+        for (int line = std::max(0, lineCount() - fromBottom - 1); line < lineCount(); ++line) {
+            measure(line);
+        }
     } else {
         maximum = lineCount() - 1;
         const int spacing = fontMetrics().lineSpacing();
         page = spacing != 0 ? viewport()->height() / spacing : 0;
     }
+    // The bar's range tells the area to show or hide it; only its value waits for setTop().
     QScrollBar* vertical = verticalScrollBar();
-    {
-        const QSignalBlocker blocker(vertical);
-        vertical->setRange(0, std::max(0, maximum));
-        vertical->setPageStep(page);
-    }
+    vertical->setRange(0, std::max(0, maximum));
+    vertical->setPageStep(page);
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, static_cast<int>(documentWidth()) - viewport()->width());
     horizontal->setPageStep(viewport()->width());
@@ -478,26 +505,66 @@ void LogMemo::ensureCaretVisible() {
     }
 }
 
-// Page Up and Page Down as the plain text edit takes them: the view moves a screenful of
-// whole lines and the caret goes along, keeping the x it wants.
+// Page Up and Page Down as the plain text edit takes them: the view moves by the lines that
+// fit, and the caret goes along, line by line with the x it wants, until it is as far down
+// the view as it was; at either end the caret goes to the first or the last line.
 void LogMemo::pageUpDown(bool down, bool keepAnchor) {
     ensureCaretVisible();
-    const int lines = std::max(1, linesInView());
+    const qreal height = lineHeight();
+    const auto offset = [&] { return top_ == 0 ? -margin() : qreal(0); };
+    const auto caretY = [&] { return (model_.lineAt(model_.position()).first - top_) * height; };
+    if (!pageY_) {
+        pageY_ = caretY() - offset();
+    }
+    qreal lastY = *pageY_;
+    const qreal visibleTop = offset();
+    const qreal visibleHeight = viewport()->height();
+    const auto blockHeight = [&](int line) { return height + (line == lineCount() - 1 ? margin() : 0); };
+    if (down) {
+        int line = top_;
+        qreal reach = 0;
+        bool atEnd = false;
+        while (reach + blockHeight(line) <= visibleTop + visibleHeight) {
+            if (line + 1 >= lineCount()) {
+                atEnd = true;
+                lastY = visibleTop + visibleHeight;
+                break;
+            }
+            reach += blockHeight(line);
+            ++line;
+        }
+        if (!atEnd) {
+            setTop(line);
+        }
+    } else {
+        const qreal previousTop = visibleTop - visibleHeight;
+        int line = top_;
+        qreal reach = 0;
+        while (reach >= previousTop) {
+            if (line == 0) {
+                if (top_ == 0) {
+                    lastY = 0;
+                }
+                break;
+            }
+            --line;
+            reach -= blockHeight(line);
+        }
+        if (0 < previousTop - reach && line + 1 < lineCount() && line + 1 != top_) {
+            ++line;
+        }
+        setTop(line);
+    }
+    lastY += offset();
     const LogModel::Move step = down ? LogModel::Move::Down : LogModel::Move::Up;
+    paging_ = true;
     edit([&] {
-        const int caretLine = model_.lineAt(model_.position()).first;
-        const int wanted = std::clamp(caretLine + (down ? lines : -lines), 0, lineCount() - 1);
-        int line = caretLine;
-        while (line != wanted && model_.move(step, keepAnchor)) {
-            line = model_.lineAt(model_.position()).first;
-        }
-        if (line == caretLine && !down && caretLine == 0) {
-            model_.move(LogModel::Move::Start, keepAnchor);
-        } else if (line == caretLine && down && caretLine == lineCount() - 1) {
-            model_.move(LogModel::Move::End, keepAnchor);
-        }
-        setTop(top_ + (down ? lines : -lines));
+        bool moved = false;
+        do {
+            moved = model_.move(step, keepAnchor);
+        } while (moved && (down ? caretY() < lastY : caretY() > lastY));
     });
+    paging_ = false;
 }
 
 // --- what is shown of a line --------------------------------------------------------------
@@ -578,11 +645,14 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
     laidOutLastPaint_ += to - from;
     if (whole) {
         entry.x = 0;
-        if (textLine.isValid() && preedit_.isEmpty()) {
-            model_.setMeasuredWidth(line, static_cast<float>(textLine.naturalTextWidth()));
+        const auto width = static_cast<float>(textLine.naturalTextWidth());
+        if (textLine.isValid() && preedit_.isEmpty() && width != model_.measuredWidth(line)) {
+            model_.setMeasuredWidth(line, width);
+            documentWidth_ = -1;
         }
     } else {
         entry.x = margin() + model_.averageAdvance(line) * from;
+        measure(line);
     }
     shown_.push_back(std::move(entry));
     return shown_.back();
@@ -593,7 +663,8 @@ qreal LogMemo::xOf(int line, int column) const {
     const QTextLine textLine = part.layout->lineAt(0);
     if (column >= part.from && column <= part.to && textLine.isValid()) {
         int at = column - part.from;
-        if (!preedit_.isEmpty() && part.layout->preeditAreaPosition() >= 0 && at >= part.layout->preeditAreaPosition()) {
+        if (!preedit_.isEmpty() && part.layout->preeditAreaPosition() >= 0 &&
+            at >= part.layout->preeditAreaPosition()) {
             at += at == part.layout->preeditAreaPosition() ? preeditCursor_ : sizeOf(preedit_);
         }
         return part.x + textLine.cursorToX(at);
@@ -642,9 +713,9 @@ void LogMemo::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     QRect area = event->rect();
     // The right margin stays clean of a selection's end, as in the plain text edit.
-    const int right = static_cast<int>(-horizontalOffset() + std::max<qreal>(viewport()->width(), documentWidth()) -
-                                       margin()) +
-                      CaretWidth;
+    const int right =
+            static_cast<int>(-horizontalOffset() + std::max<qreal>(viewport()->width(), documentWidth()) - margin()) +
+            CaretWidth;
     area.setRight(std::min(area.right(), right));
     painter.setClipRect(area);
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
@@ -697,7 +768,7 @@ void LogMemo::paintEvent(QPaintEvent* event) {
             }
         }
     }
-    if (model_.measuredWidth(first) >= 0) {
+    {
         // Lines measured while painting may widen the document.
         const int maximum = static_cast<int>(documentWidth()) - viewport()->width();
         if (maximum != horizontalScrollBar()->maximum()) {
@@ -813,25 +884,27 @@ QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void LogMemo::moveByMouse(const QPoint& point, bool keepAnchor) {
     const int position = positionAt(point);
-    edit([&] {
-        if (selectingWords_ && keepAnchor) {
-            // A double click's word stays selected; the selection grows by whole words.
-            const int line = model_.lineAt(position).first;
-            const int start = model_.lineStart(line);
-            if (position < wordAnchorFrom_) {
-                model_.setPosition(wordAnchorTo_);
-                model_.setPosition(start + model_.previousInLine(line, position - start + 1, true), true);
-            } else if (position > wordAnchorTo_) {
-                model_.setPosition(wordAnchorFrom_);
-                model_.setPosition(position, true);
-            } else {
-                model_.setPosition(wordAnchorFrom_);
-                model_.setPosition(wordAnchorTo_, true);
-            }
-            return;
-        }
-        model_.setPosition(position, keepAnchor);
-    }, false);
+    edit(
+            [&] {
+                if (selectingWords_ && keepAnchor) {
+                    // A double click's word stays selected; the selection grows by whole words.
+                    const int line = model_.lineAt(position).first;
+                    const int start = model_.lineStart(line);
+                    if (position < wordAnchorFrom_) {
+                        model_.setPosition(wordAnchorTo_);
+                        model_.setPosition(start + model_.previousInLine(line, position - start + 1, true), true);
+                    } else if (position > wordAnchorTo_) {
+                        model_.setPosition(wordAnchorFrom_);
+                        model_.setPosition(position, true);
+                    } else {
+                        model_.setPosition(wordAnchorFrom_);
+                        model_.setPosition(wordAnchorTo_, true);
+                    }
+                    return;
+                }
+                model_.setPosition(position, keepAnchor);
+            },
+            false);
 }
 
 void LogMemo::selectWordAt(int position) {
@@ -861,10 +934,12 @@ void LogMemo::selectWordAt(int position) {
     const int start = model_.lineStart(line);
     wordAnchorFrom_ = start + from;
     wordAnchorTo_ = start + to;
-    edit([&] {
-        model_.setPosition(wordAnchorFrom_);
-        model_.setPosition(wordAnchorTo_, true);
-    }, false);
+    edit(
+            [&] {
+                model_.setPosition(wordAnchorFrom_);
+                model_.setPosition(wordAnchorTo_, true);
+            },
+            false);
 }
 
 void LogMemo::mousePressEvent(QMouseEvent* event) {
@@ -922,6 +997,9 @@ void LogMemo::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     moveByMouse(point, true);
+    if (event->source() != Qt::MouseEventNotSynthesized) {
+        return;
+    }
     if (viewport()->rect().contains(point)) {
         autoScroll_.stop();
     } else if (!autoScroll_.isActive()) {
@@ -991,18 +1069,30 @@ void LogMemo::timerEvent(QTimerEvent* event) {
     } else if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
     } else if (event->timerId() == autoScroll_.timerId()) {
+        // As the plain text edit scrolls while a selection is dragged past an edge: the
+        // further out the pointer, the sooner the next line or step.
         const QRect visible = viewport()->rect();
-        if (lastMouse_.y() < visible.top()) {
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        } else if (lastMouse_.y() > visible.bottom()) {
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
+        if (selectingByMouse_) {
+            moveByMouse(point, true);
         }
-        if (lastMouse_.x() < visible.left()) {
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        } else if (lastMouse_.x() > visible.right()) {
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const int deltaY = std::max(point.y() - visible.top(), visible.bottom() - point.y()) - visible.height();
+        const int deltaX = std::max(point.x() - visible.left(), visible.right() - point.x()) - visible.width();
+        int delta = std::max(deltaX, deltaY);
+        if (delta >= 0) {
+            delta = std::max(delta, 7);
+            autoScroll_.start(4900 / (delta * delta), this);
+            if (deltaY > 0) {
+                verticalScrollBar()->triggerAction(point.y() < visible.center().y()
+                                                           ? QAbstractSlider::SliderSingleStepSub
+                                                           : QAbstractSlider::SliderSingleStepAdd);
+            }
+            if (deltaX > 0) {
+                horizontalScrollBar()->triggerAction(point.x() < visible.center().x()
+                                                             ? QAbstractSlider::SliderSingleStepSub
+                                                             : QAbstractSlider::SliderSingleStepAdd);
+            }
         }
-        moveByMouse(lastMouse_, true);
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -1105,10 +1195,9 @@ bool LogMemo::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // The standard keys the log takes itself come to it before any shortcut of the window.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
-            key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
-            key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll) ||
-            key->matches(QKeySequence::Delete)) {
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+            key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Delete)) {
             event->accept();
             return true;
         }

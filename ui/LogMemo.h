@@ -145,6 +145,7 @@ private:
     int lineAtY(int y) const;
     int linesInView() const;  // whole lines the viewport holds
     qreal lineWidth(int line) const;
+    void measure(int line) const;
     qreal documentWidth() const;
     void adjustScrollBars();
     void setTop(int line);
@@ -186,8 +187,10 @@ private:
     std::vector<Edit> edits_;
 
     int top_ = 0;  // the first line in view
-    // Line widths as last measured; lines not yet measured are estimated from their length.
-    mutable std::vector<float> widths_;
+    // The widest line's width, margins and all, while the text and the measures stay.
+    mutable qreal documentWidth_ = -1;
+    std::optional<qreal> pageY_;  // how far down the view a Page key found the caret
+    bool paging_ = false;
     mutable std::vector<Shown> shown_;  // the lines laid out for the last paint, a few
     mutable int laidOutLastPaint_ = 0;
 
