@@ -89,9 +89,7 @@ public:
     }
 
     QString text(QAccessible::Text type) const override {
-        // As QTextDocument gives its plain text: a no-break space as a blank.
-        return type == QAccessible::Value ? memo()->toPlainText().replace(QChar::Nbsp, u' ')
-                                          : QAccessibleWidget::text(type);
+        return type == QAccessible::Value ? memo()->toPlainText() : QAccessibleWidget::text(type);
     }
 
     void setText(QAccessible::Text type, const QString& text) override {
