@@ -415,9 +415,6 @@ qreal LogMemo::documentWidth() const {
 void LogMemo::setTextWidth() {
     model_.setFont(font());
     documentWidth_ = -1;
-    QTextOption option = model_.textOption();
-    option.setTextDirection(layoutDirection());
-    model_.setTextOption(option);
     model_.setTextWidth(viewport()->width());
     forgetShown();
 }
@@ -576,10 +573,19 @@ void LogMemo::forgetShown() const {
 const LogMemo::Shown& LogMemo::shown(int line) const {
     const QString& text = model_.line(line);
     const int size = sizeOf(text);
-    const bool whole = size <= LogModel::WholeLine;
+    // A right-to-left line is aligned to the right edge and runs on to the left, out of
+    // reach of the bar, as the plain text edit lays it out: only its start can show.
+    const bool rightToLeft = size > LogModel::WholeLine && model_.isRightToLeft(line);
+    const bool whole = size <= LogModel::WholeLine || rightToLeft;
     int from = 0;
     int to = size;
-    if (!whole) {
+    if (rightToLeft) {
+        to = static_cast<int>(std::min<qsizetype>(size, 4 * (static_cast<qsizetype>(viewport()->width()) + 1) +
+                                                                2 * PartMargin));
+        if (to < size && to > 0 && text[to].isLowSurrogate()) {
+            ++to;
+        }
+    } else if (!whole) {
         // The part in view, and a margin of characters either side: never more than the
         // view can hold, however long the line.
         const qreal average = std::max<qreal>(model_.averageAdvance(line), 1e-3);
@@ -608,7 +614,7 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
     entry.line = line;
     entry.from = from;
     entry.to = to;
-    entry.layout = std::make_unique<QTextLayout>(whole ? text : text.mid(from, to - from), font());
+    entry.layout = std::make_unique<QTextLayout>(from == 0 && to == size ? text : text.mid(from, to - from), font());
     QTextOption option = model_.textOption();
     if (!whole) {
         // A part is laid out from its left edge, whatever its direction.
@@ -642,8 +648,10 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
         }
     }
     entry.layout->endLayout();
-    laidOutLastPaint_ += to - from;
-    if (whole) {
+    if (rightToLeft) {
+        entry.x = 0;
+        measure(line);
+    } else if (whole) {
         entry.x = 0;
         const auto width = static_cast<float>(textLine.naturalTextWidth());
         if (textLine.isValid() && preedit_.isEmpty() && width != model_.measuredWidth(line)) {
@@ -668,6 +676,9 @@ qreal LogMemo::xOf(int line, int column) const {
             at += at == part.layout->preeditAreaPosition() ? preeditCursor_ : sizeOf(preedit_);
         }
         return part.x + textLine.cursorToX(at);
+    }
+    if (model_.isRightToLeft(line)) {
+        return model_.textWidth() - margin() - model_.averageAdvance(line) * column;
     }
     return margin() + model_.averageAdvance(line) * column;
 }
@@ -738,6 +749,7 @@ void LogMemo::paintEvent(QPaintEvent* event) {
             continue;
         }
         const Shown& part = shown(line);
+        laidOutLastPaint_ += part.to - part.from;
         const int start = model_.lineStart(line);
         const int length = sizeOf(model_.line(line));
         QList<QTextLayout::FormatRange> selections;
