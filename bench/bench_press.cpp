@@ -10,13 +10,12 @@
 #include <string_view>
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 #include <QStringView>
-#include <QTextDocument>
 
 #include "Controls.h"
+#include "LogMemo.h"
 #include "Platform.h"
 #include "Unit6.h"
 #include "vellaro/exceptions.h"
@@ -30,7 +29,7 @@ constexpr int MillionLines = 1'000'000;
 class PressedWindow {
 public:
     PressedWindow()
-        : memo(child<QPlainTextEdit>("Memo1")),
+        : memo(child<vellaro::ui::LogMemo>("Memo1")),
           edit1(child<vellaro::ui::OperandEdit>("Edit1")),
           edit2(child<vellaro::ui::OperandEdit>("Edit2")),
           button1(child<QPushButton>("Button1")) {
@@ -56,7 +55,7 @@ public:
         QApplication::processEvents();
     }
 
-    QPlainTextEdit& log() { return *memo; }
+    vellaro::ui::LogMemo& log() { return *memo; }
     const vellaro::ui::OperandEdit& field1() const { return *edit1; }
 
 private:
@@ -71,7 +70,7 @@ private:
 
     vellaro::TFormatSettings settings;
     TForm4 form{settings};
-    QPlainTextEdit* memo;
+    vellaro::ui::LogMemo* memo;
     vellaro::ui::OperandEdit* edit1;
     vellaro::ui::OperandEdit* edit2;
     QPushButton* button1;
@@ -121,7 +120,7 @@ void BM_PressOnLongLog(benchmark::State& state) {
     for (auto _ : state) {
         window.press();
     }
-    state.counters["lines"] = window.log().document()->blockCount();
+    state.counters["lines"] = window.log().lineCount();
 }
 BENCHMARK(BM_PressOnLongLog)->Arg(100)->Arg(MillionLines)->Iterations(2'000)->Unit(benchmark::kMicrosecond);
 

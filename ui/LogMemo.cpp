@@ -120,7 +120,12 @@ LogMemo::~LogMemo() = default;
 
 void LogMemo::modelEdited(int position, const QString& removed, const QString& inserted) {
     ++revision_;
-    documentWidth_ = -1;
+    // Lines appended at the end move no other line; an edit elsewhere may move the widest.
+    const int line = model_.lineAt(position).first;
+    const bool atEnd = removed.isEmpty() && position + sizeOf(inserted) == model_.length();
+    if (line == widestLine_ || (!atEnd && (removed.contains(u'\n') || inserted.contains(u'\n')))) {
+        documentWidth_ = -1;
+    }
     pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
     if (QAccessible::isActive()) {
         edits_.push_back({position, removed, inserted});
@@ -386,7 +391,7 @@ void LogMemo::measure(int line) const {
     }
     const int size = sizeOf(model_.line(line));
     if (size > LogModel::WholeLine) {
-        model_.setMeasuredWidth(line, static_cast<float>(model_.averageAdvance(line) * size));
+        measured(line, static_cast<float>(model_.averageAdvance(line) * size));
     } else {
         QTextLayout layout(model_.line(line), font());
         layout.setTextOption(model_.textOption());
@@ -396,20 +401,35 @@ void LogMemo::measure(int line) const {
             textLine.setLeadingIncluded(true);
         }
         layout.endLayout();
-        model_.setMeasuredWidth(line, textLine.isValid() ? static_cast<float>(textLine.naturalTextWidth()) : 0);
+        measured(line, textLine.isValid() ? static_cast<float>(textLine.naturalTextWidth()) : 0);
     }
-    documentWidth_ = -1;
 }
 
 qreal LogMemo::documentWidth() const {
     if (documentWidth_ < 0) {
         qreal widest = 0;
+        widestLine_ = -1;
         for (int i = 0; i < lineCount(); ++i) {
-            widest = std::max(widest, lineWidth(i));
+            if (lineWidth(i) > widest) {
+                widest = lineWidth(i);
+                widestLine_ = i;
+            }
         }
         documentWidth_ = widest + 2 * margin();
     }
     return documentWidth_;
+}
+
+// A line newly measured widens the document at once; only a change to the widest line,
+// or lines moving, has all of them counted again.
+void LogMemo::measured(int line, float width) const {
+    model_.setMeasuredWidth(line, width);
+    if (documentWidth_ >= 0 && qreal{width} + 2 * margin() > documentWidth_) {
+        documentWidth_ = qreal{width} + 2 * margin();
+        widestLine_ = line;
+    } else if (line == widestLine_) {
+        documentWidth_ = -1;
+    }
 }
 
 void LogMemo::setTextWidth() {
@@ -580,8 +600,8 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
     int from = 0;
     int to = size;
     if (rightToLeft) {
-        to = static_cast<int>(std::min<qsizetype>(size, 4 * (static_cast<qsizetype>(viewport()->width()) + 1) +
-                                                                2 * PartMargin));
+        to = static_cast<int>(
+                std::min<qsizetype>(size, 4 * (static_cast<qsizetype>(viewport()->width()) + 1) + 2 * PartMargin));
         if (to < size && to > 0 && text[to].isLowSurrogate()) {
             ++to;
         }
@@ -655,8 +675,7 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
         entry.x = 0;
         const auto width = static_cast<float>(textLine.naturalTextWidth());
         if (textLine.isValid() && preedit_.isEmpty() && width != model_.measuredWidth(line)) {
-            model_.setMeasuredWidth(line, width);
-            documentWidth_ = -1;
+            measured(line, width);
         }
     } else {
         entry.x = margin() + model_.averageAdvance(line) * from;
@@ -695,7 +714,8 @@ int LogMemo::columnAt(int line, qreal x) const {
 
 QRect LogMemo::cursorRect() const {
     const auto [line, column] = model_.lineAt(model_.position());
-    const int x = static_cast<int>(std::floor(xOf(line, column) - horizontalOffset()));
+    // Rounded where the document has it, then scrolled, as the plain text edit gives it.
+    const int x = qRound(xOf(line, column)) - static_cast<int>(horizontalOffset());
     return {x, lineTop(line), CaretWidth, static_cast<int>(lineHeight())};
 }
 
@@ -807,6 +827,9 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
         if (event->matches(page.key)) {
             pageUpDown(page.down, page.keepAnchor);
             event->accept();
+            if (model_.hasSelection()) {
+                toClipboard(model_.selectedText(), QClipboard::Selection);
+            }
             return;
         }
     }

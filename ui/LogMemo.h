@@ -146,6 +146,7 @@ private:
     int linesInView() const;  // whole lines the viewport holds
     qreal lineWidth(int line) const;
     void measure(int line) const;
+    void measured(int line, float width) const;
     qreal documentWidth() const;
     void adjustScrollBars();
     void setTop(int line);
@@ -189,6 +190,7 @@ private:
     int top_ = 0;  // the first line in view
     // The widest line's width, margins and all, while the text and the measures stay.
     mutable qreal documentWidth_ = -1;
+    mutable int widestLine_ = -1;
     std::optional<qreal> pageY_;  // how far down the view a Page key found the caret
     bool paging_ = false;
     mutable std::vector<Shown> shown_;  // the lines laid out for the last paint, a few

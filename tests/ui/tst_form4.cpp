@@ -33,12 +33,14 @@
 #include <QUrl>
 
 #include "Controls.h"
+#include "LogMemo.h"
 #include "Unit6.h"
 #include "message_boxes.h"
 
 namespace {
 
 using Field = vellaro::ui::OperandEdit;
+using Log = vellaro::ui::LogMemo;
 
 constexpr QRgb Turquoise = 0xFF1CCEC2;
 constexpr QRgb Blue = 0xFF0000FF;
@@ -191,7 +193,7 @@ private:
     T* control(const char* name) const {
         return form_->findChild<T*>(QString::fromLatin1(name));
     }
-    QPlainTextEdit* memo() const { return control<QPlainTextEdit>("Memo1"); }
+    Log* memo() const { return control<Log>("Memo1"); }
     void fillFields(const QString& first, const QString& second);
     void activate(QWidget* window);
     void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -252,7 +254,7 @@ void Form4Test::controls_data() {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
 
-    const QString memo = QStringLiteral("QPlainTextEdit");
+    const QString memo = QStringLiteral("vellaro::ui::LogMemo");
     const QString edit = QStringLiteral("vellaro::ui::OperandEdit");
     const QString button = QStringLiteral("QPushButton");
     const QString label = QStringLiteral("QLabel");
@@ -297,11 +299,13 @@ void Form4Test::controls() {
         QCOMPARE(edit->cursor().shape(), Qt::IBeamCursor);
         QCOMPARE(edit->focusPolicy(), Qt::StrongFocus);
     } else {
-        auto* log = qobject_cast<QPlainTextEdit*>(widget);
+        auto* log = qobject_cast<Log*>(widget);
         QVERIFY(log != nullptr);
+        QVERIFY(log->inherits("QAbstractScrollArea"));
         QCOMPARE(log->toPlainText(), text);
         QVERIFY(!log->isReadOnly());
-        QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(log->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(log->viewport()->cursor().shape(), Qt::IBeamCursor);
         QCOMPARE(log->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QCOMPARE(log->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     }
@@ -643,15 +647,13 @@ void Form4Test::operationLine() {
 void Form4Test::firstLineAndLinesOfTheirOwn() {
     fillFields(QStringLiteral("2"), QStringLiteral("3"));
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
-    QCOMPARE(memo()->document()->blockCount(), 1);
+    QCOMPARE(memo()->lineCount(), 1);
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
     QCOMPARE(memo()->toPlainText(), QStringLiteral("2+3=5\n2+3=5"));
 
     // Text the user typed stays, and the next line goes on a line of its own.
     memo()->setFocus();
-    QTextCursor end = memo()->textCursor();
-    end.movePosition(QTextCursor::End);
-    memo()->setTextCursor(end);
+    memo()->setPosition(memo()->model().length());
     QTest::keyClicks(memo(), QStringLiteral(" note"));
     QTest::mouseClick(control("Button2"), Qt::LeftButton);
     QCOMPARE(memo()->toPlainText(), QStringLiteral("2+3=5\n2+3=5 note\n2-3=-1"));
@@ -664,7 +666,7 @@ void Form4Test::windowUsesItsFormatSettings() {
     form.findChild<Field*>(QStringLiteral("Edit1"))->setText(QStringLiteral("1,5"));
     form.findChild<Field*>(QStringLiteral("Edit2"))->setText(QStringLiteral("2"));
     form.Button1Click();
-    QCOMPARE(form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText(), QStringLiteral("1,5+2=3,5"));
+    QCOMPARE(form.findChild<Log*>(QStringLiteral("Memo1"))->toPlainText(), QStringLiteral("1,5+2=3,5"));
 }
 
 void Form4Test::fieldsHoldLongTexts() {
@@ -824,7 +826,7 @@ void Form4Test::doubleClickIsOneClick() {
     // Two separate clicks remain two.
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
-    QCOMPARE(memo()->document()->blockCount(), 3);
+    QCOMPARE(memo()->lineCount(), 3);
 }
 
 void Form4Test::releaseOutsideCancels() {
@@ -968,41 +970,39 @@ void Form4Test::appendKeepsViewAndCaret() {
         form_->plus(i, 1);
     }
     memo()->setFocus();
-    QTextCursor cursor = memo()->textCursor();
+    const int end = memo()->model().length();
     switch (Caret(caret)) {
         case Caret::Start:
-            cursor.movePosition(QTextCursor::Start);
+            memo()->setPosition(0);
             break;
         case Caret::InsideSelection:
-            cursor.setPosition(30);
-            cursor.setPosition(60, QTextCursor::KeepAnchor);
+            memo()->setSelection(30, 60);
             break;
         case Caret::EndOfLog:
-            cursor.movePosition(QTextCursor::End);
+            memo()->setPosition(end);
             break;
         case Caret::SelectionToEnd:
-            cursor.setPosition(100);
-            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            memo()->setSelection(100, end);
             break;
     }
-    memo()->setTextCursor(cursor);
     QScrollBar* vertical = memo()->verticalScrollBar();
     QVERIFY(vertical->maximum() > 10);
     vertical->setValue(scroll < 0 ? vertical->maximum() : scroll);
     const int viewBefore = vertical->value();
-    const int anchorBefore = memo()->textCursor().anchor();
-    const int positionBefore = memo()->textCursor().position();
-    const QString selectedBefore = memo()->textCursor().selectedText();
+    const int anchorBefore = memo()->anchor();
+    const int positionBefore = memo()->position();
+    const QString selectedBefore = memo()->selectedText();
 
     form_->minus(7, 2);
     form_->delen(1, 3);
 
-    QCOMPARE(memo()->document()->lastBlock().text(), QStringLiteral("1/3=0.333333333333333"));
-    QCOMPARE(memo()->document()->blockCount(), 42);
+    QCOMPARE(memo()->model().line(memo()->lineCount() - 1), QStringLiteral("1/3=0.333333333333333"));
+    QCOMPARE(memo()->lineCount(), 42);
     QCOMPARE(vertical->value(), viewBefore);
-    QCOMPARE(memo()->textCursor().anchor(), anchorBefore);
-    QCOMPARE(memo()->textCursor().position(), positionBefore);
-    QCOMPARE(memo()->textCursor().selectedText(), selectedBefore);
+    QCOMPARE(memo()->firstVisibleLine(), viewBefore);
+    QCOMPARE(memo()->anchor(), anchorBefore);
+    QCOMPARE(memo()->position(), positionBefore);
+    QCOMPARE(memo()->selectedText(), selectedBefore);
     QCOMPARE(memo()->horizontalScrollBar()->value(), 0);
 }
 
@@ -1013,7 +1013,7 @@ void Form4Test::scrollBarsAsNeeded() {
     // Wider than the visible area: runs on to the right, no wrap.
     form_->umnog(0.333333333333333, 1.21932631112635E17);
     QTRY_VERIFY(memo()->horizontalScrollBar()->isVisible());
-    QCOMPARE(memo()->document()->lineCount(), 1);
+    QCOMPARE(memo()->lineCount(), 1);
     QVERIFY(!memo()->verticalScrollBar()->isVisible());
 
     for (int i = 0; i < 20; ++i) {
@@ -1084,11 +1084,18 @@ void Form4Test::contextMenus_data() {
 
 namespace {
 
-// The text and the selection of a contextMenus row, in a field or in a plain text edit.
+// The text and the selection of a contextMenus row, in a field, the log or a plain text edit.
 template <typename Edit>
 void prepareForMenu(Edit& edit, const QString& selected) {
     const QString text = selected == QLatin1String("empty") ? QString() : QStringLiteral("12345");
-    if constexpr (std::is_base_of_v<QPlainTextEdit, Edit>) {
+    if constexpr (std::is_same_v<Log, Edit>) {
+        edit.setPlainText(text);
+        if (selected == QLatin1String("part")) {
+            edit.setSelection(1, 3);
+        } else if (selected == QLatin1String("all")) {
+            edit.selectAll();
+        }
+    } else if constexpr (std::is_base_of_v<QPlainTextEdit, Edit>) {
         edit.setPlainText(text);
         QTextCursor cursor = edit.textCursor();
         if (selected == QLatin1String("part")) {
@@ -1143,7 +1150,7 @@ void Form4Test::contextMenus() {
             if (action->text().startsWith(QLatin1String("Select All")) && selected.isEmpty()) {
                 action->trigger();
                 selectAllWorked = field != nullptr ? field->selectedText() == QLatin1String("12345")
-                                                   : memo()->textCursor().selectedText() == QLatin1String("12345");
+                                                   : memo()->selectedText() == QLatin1String("12345");
             }
         }
         menu->close();

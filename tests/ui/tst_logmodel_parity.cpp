@@ -23,29 +23,18 @@
 #include <QTextLayout>
 #include <QtPlugin>
 
-#include "Controls.h"
 #include "LogModel.h"
+#include "plain_log.h"
 #include "scheme_in_force.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
-using vellaro::ui::LogMemo;
 using vellaro::ui::LogModel;
 
 namespace {
 
-// The log with the plain text edit's own keys and paste: its add() is the program's.
-class Reference : public LogMemo {
-public:
-    using LogMemo::LogMemo;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override { QPlainTextEdit::keyPressEvent(event); }
-    bool canInsertFromMimeData(const QMimeData* source) const override {
-        return QPlainTextEdit::canInsertFromMimeData(source);
-    }
-    void insertFromMimeData(const QMimeData* source) override { QPlainTextEdit::insertFromMimeData(source); }
-};
+// The plain text edit with the program's add(), as the log was.
+using Reference = vellaro::test::PlainLog;
 
 struct Snapshot {
     QStringList lines;
@@ -406,7 +395,8 @@ void LogModelParity::initTestCase() {
                          if (mode == QClipboard::Clipboard || QGuiApplication::clipboard()->supportsSelection()) {
                              model_.paste(QGuiApplication::clipboard()->text(mode));
                          }
-                     }});
+                     },
+                     {}});
 }
 
 QString LogModelParity::compare(const QString& initial, const QList<Step>& steps, bool verbose) {

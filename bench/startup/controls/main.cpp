@@ -1,6 +1,7 @@
 // The second yardstick for the start-up benchmark: the calculator's eleven controls as
 // Qt's stock widgets, with their places and texts and nothing of the program, to tell
-// what Qt's own controls cost from what the program adds.
+// what Qt's own controls cost from what the program adds. The log stands here as the
+// plain text edit it looks and behaves like; the fields as line edits.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
