@@ -232,11 +232,11 @@ void LogMemo::changed(const State& before, bool showCaret) {
 
 void LogMemo::setPlainText(const QString& text) {
     const State before = state();
-    const QString old = QAccessible::isActive() ? model_.toPlainText() : QString();
+    const QString old = QAccessible::isActive() ? textBetween(model_, 0, model_.length()) : QString();
     model_.setPlainText(text);
     if (QAccessible::isActive()) {
         // All of the old text goes, all of the new comes.
-        edits_ = {{0, old, QString()}, {0, QString(), model_.toPlainText()}};
+        edits_ = {{0, old, QString()}, {0, QString(), textBetween(model_, 0, model_.length())}};
     }
     ++revision_;
     documentWidth_ = -1;

@@ -18,9 +18,11 @@ int sizeOf(const QString& text) {
 }
 
 // How far along a line a word or a sentence is looked for: a screen reader asks about the
-// text near the caret, and one line may hold millions of characters. As far as the log's
-// own word steps reach.
+// text near the caret, and one line may hold millions of characters. Words as far as the
+// log's own word steps reach; sentences, found by a slower search, a few thousand
+// characters either side, more than any sentence of the log has.
 constexpr int Reach = 1 << 16;
+constexpr int SentenceReach = 4096;
 
 // The blanks and the marks that end a word for QTextCursor's StartOfWord and EndOfWord.
 bool isBlank(QChar c) {
@@ -87,9 +89,7 @@ public:
     }
 
     QString text(QAccessible::Text type) const override {
-        // As QTextDocument gives its plain text: a no-break space as a blank.
-        return type == QAccessible::Value ? memo()->toPlainText().replace(QChar::Nbsp, u' ')
-                                          : QAccessibleWidget::text(type);
+        return type == QAccessible::Value ? memo()->toPlainText() : QAccessibleWidget::text(type);
     }
 
     void setText(QAccessible::Text type, const QString& text) override {
@@ -342,8 +342,8 @@ private:
     std::pair<int, int> sentence(int line, int column) const {
         const QString& text = model().line(line);
         const int size = sizeOf(text);
-        const int from = std::max(0, column - Reach);
-        const int to = std::min(size, column + Reach);
+        const int from = std::max(0, column - SentenceReach);
+        const int to = std::min(size, column + SentenceReach);
         QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, text.constData() + from, to - from);
         finder.setPosition(column - from);
         qsizetype previous = column - from;

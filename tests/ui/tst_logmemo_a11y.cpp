@@ -613,7 +613,8 @@ void LogMemoA11yTest::sameNewsAndAnswersAsThePlainTextEdit() {
         for (int i = 0; i < length && same; ++i) {
             const Step step = randomStep(random, plain->document()->characterCount() - 1);
             script += step.name() + QLatin1Char(' ');
-            const QString textBefore = log->toPlainText();
+            // As the text interface reads it: no-break spaces as they are.
+            const QString textBefore = logAccessible->textInterface()->text(0, log->model().length());
             const int caretBefore = plain->textCursor().position();
             const std::pair<int, int> selectionBefore(plain->textCursor().anchor(), plain->textCursor().position());
             clearEvents();
@@ -799,6 +800,8 @@ void LogMemoA11yTest::editsTold_data() {
                                         << QStringList{"remove 0 '2+3=5'", "caret 0"};
     QTest::newRow("a new text") << "a" << 0 << 0 << QStringList() << "set:b\\r\\nc"
                                 << QStringList{"update 0 'a' 'b\\u000ac'"};
+    QTest::newRow("a new text over a no-break space")
+            << "a\u00a0b" << 0 << 0 << QStringList() << "set:c" << QStringList{"update 0 'a\\u00a0b' 'c'"};
     QTest::newRow("a text where there was none")
             << "" << 0 << 0 << QStringList() << "set:bc" << QStringList{"insert 0 'bc'"};
 }
