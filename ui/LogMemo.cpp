@@ -120,12 +120,7 @@ LogMemo::~LogMemo() = default;
 
 void LogMemo::modelEdited(int position, const QString& removed, const QString& inserted) {
     ++revision_;
-    // Lines appended at the end move no other line; an edit elsewhere may move the widest.
-    const int line = model_.lineAt(position).first;
-    const bool atEnd = removed.isEmpty() && position + sizeOf(inserted) == model_.length();
-    if (line == widestLine_ || (!atEnd && (removed.contains(u'\n') || inserted.contains(u'\n')))) {
-        documentWidth_ = -1;
-    }
+    noteChange(position, sizeOf(removed), sizeOf(inserted));
     pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
     if (QAccessible::isActive()) {
         edits_.push_back({position, removed, inserted});
@@ -200,6 +195,7 @@ void LogMemo::changed(const State& before, bool showCaret) {
     const bool hadSelection = told_.anchor != told_.position;
     told_ = state();
     if (textMoved) {
+        relayoutChange();
         forgetShown();
         adjustScrollBars();
     }
@@ -239,11 +235,17 @@ void LogMemo::setPlainText(const QString& text) {
         edits_ = {{0, old, QString()}, {0, QString(), textBetween(model_, 0, model_.length())}};
     }
     ++revision_;
-    documentWidth_ = -1;
+    // Emptied, the document is as wide as its one empty line; the new lines count once laid out.
+    widest_ = 0;
+    widestLine_ = -1;
+    changeFrom_ = -1;
+    linesBefore_ = lineCount();
     pendingPastes_.clear();
+    // A new text shows from its first line, as the plain text edit's does.
+    verticalScrollBar()->setValue(0);
     top_ = 0;
     horizontalScrollBar()->setValue(0);
-    changed(before, false);
+    changed(before);  // the caret in view: at the right edge of a right-to-left first line
 }
 
 void LogMemo::add(const QString& line) {
@@ -379,12 +381,6 @@ int LogMemo::linesInView() const {
     return std::max(0, static_cast<int>(std::floor(viewport()->height() / lineHeight())));
 }
 
-// Only lines laid out count, as in the plain text edit: a paste of many lines measures
-// none of them until they show.
-qreal LogMemo::lineWidth(int line) const {
-    return std::max<float>(model_.measuredWidth(line), 0);
-}
-
 void LogMemo::measure(int line) const {
     if (model_.measuredWidth(line) >= 0) {
         return;
@@ -406,36 +402,88 @@ void LogMemo::measure(int line) const {
 }
 
 qreal LogMemo::documentWidth() const {
-    if (documentWidth_ < 0) {
-        qreal widest = 0;
-        widestLine_ = -1;
+    return widest_;
+}
+
+// The widest width ever laid out stays, as in the plain text edit, until the widest line is
+// laid out narrower: then the lines laid out now are counted again.
+void LogMemo::measured(int line, float width) const {
+    model_.setMeasuredWidth(line, width);
+    const qreal wide = qreal{width} + 2 * margin();
+    if (wide > widest_) {
+        widest_ = wide;
+        widestLine_ = line;
+    } else if (line == widestLine_ && wide < widest_) {
+        widest_ = 0;
         for (int i = 0; i < lineCount(); ++i) {
-            if (lineWidth(i) > widest) {
-                widest = lineWidth(i);
+            const float known = model_.measuredWidth(i);
+            if (known >= 0 && qreal{known} + 2 * margin() > widest_) {
+                widest_ = qreal{known} + 2 * margin();
                 widestLine_ = i;
             }
         }
-        documentWidth_ = widest + 2 * margin();
-    }
-    return documentWidth_;
-}
-
-// A line newly measured widens the document at once; only a change to the widest line,
-// or lines moving, has all of them counted again.
-void LogMemo::measured(int line, float width) const {
-    model_.setMeasuredWidth(line, width);
-    if (documentWidth_ >= 0 && qreal{width} + 2 * margin() > documentWidth_) {
-        documentWidth_ = qreal{width} + 2 * margin();
-        widestLine_ = line;
-    } else if (line == widestLine_) {
-        documentWidth_ = -1;
     }
 }
 
+// What a step changed, as one range: where it starts, how long it was and is.
+void LogMemo::noteChange(int position, int removed, int added) {
+    if (changeFrom_ < 0) {
+        changeFrom_ = position;
+        changeOld_ = removed;
+        changeNew_ = added;
+        return;
+    }
+    const int start = std::min(changeFrom_, position);
+    const int endBefore = std::max(changeFrom_ + changeNew_, position + removed);
+    changeOld_ += (endBefore - (changeFrom_ + changeNew_)) + (changeFrom_ - start);
+    changeNew_ = endBefore - start - removed + added;
+    changeFrom_ = start;
+}
+
+// As the plain text edit's layout takes a change: an edit within one line, the line count
+// kept, lays that line out at once; one that adds or removes lines leaves its lines to be
+// laid out when they show, and the widest line's number moves with the lines after it.
+void LogMemo::relayoutChange() {
+    if (changeFrom_ < 0) {
+        return;
+    }
+    const int from = changeFrom_;
+    const int changed = changeOld_ + changeNew_;
+    changeFrom_ = -1;
+    const int first = model_.lineAt(std::min(from, model_.length())).first;
+    const int last = model_.lineAt(std::clamp(from + changed - 1, 0, model_.length())).first;
+    const int added = lineCount() - linesBefore_;
+    linesBefore_ = lineCount();
+    if (first == last && added == 0) {
+        model_.setMeasuredWidth(first, -1);
+        measure(first);
+        return;
+    }
+    for (int line = first; line <= last; ++line) {
+        model_.setMeasuredWidth(line, -1);
+    }
+    if (widestLine_ > last - added) {
+        widestLine_ += added;
+    }
+    if (lineCount() == 1) {
+        const float known = model_.measuredWidth(0);
+        widest_ = known >= 0 ? qreal{known} + 2 * margin() : 0;
+        widestLine_ = 0;
+    }
+}
+
+// A new width lays every line out again, as the plain text edit's layout does: until they
+// show, the document is as wide as the view.
 void LogMemo::setTextWidth() {
     model_.setFont(font());
-    documentWidth_ = -1;
-    model_.setTextWidth(viewport()->width());
+    if (model_.textWidth() != viewport()->width()) {
+        model_.setTextWidth(viewport()->width());
+        widest_ = viewport()->width();
+        widestLine_ = -1;
+        for (int i = 0; i < lineCount(); ++i) {
+            model_.setMeasuredWidth(i, -1);
+        }
+    }
     forgetShown();
 }
 
@@ -615,7 +663,7 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
         from = static_cast<int>(std::clamp<qreal>(std::floor(left / average) - PartMargin, 0, size));
         to = static_cast<int>(std::clamp<qreal>(std::ceil(right / average) + PartMargin, from, size));
         to = static_cast<int>(std::min<qsizetype>(to, from + most));
-        if (from > 0 && text[from].isLowSurrogate()) {
+        if (from > 0 && from < sizeOf(text) && text[from].isLowSurrogate()) {
             --from;
         }
         if (to < size && to > 0 && text[to].isLowSurrogate()) {
@@ -732,7 +780,16 @@ QRect LogMemo::characterRect(int position) const {
             static_cast<int>(lineHeight())};
 }
 
+// As the plain text edit hits a point: above the first line is its start, below the last
+// line its end, whatever the x.
 int LogMemo::positionAt(const QPoint& point) const {
+    if (point.y() < lineTop(0)) {
+        return 0;
+    }
+    const int last = lineCount() - 1;
+    if (point.y() >= lineTop(last) + lineHeight()) {
+        return model_.length();
+    }
     const int line = lineAtY(point.y());
     return model_.lineStart(line) + columnAt(line, point.x() + horizontalOffset());
 }
@@ -1258,6 +1315,8 @@ void LogMemo::changeEvent(QEvent* event) {
         for (int i = 0; i < lineCount(); ++i) {
             model_.setMeasuredWidth(i, -1);
         }
+        widest_ = viewport()->width();
+        widestLine_ = -1;
         adjustScrollBars();
     }
     viewport()->update();

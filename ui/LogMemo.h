@@ -144,9 +144,10 @@ private:
     int lineTop(int line) const;  // in viewport coordinates
     int lineAtY(int y) const;
     int linesInView() const;  // whole lines the viewport holds
-    qreal lineWidth(int line) const;
     void measure(int line) const;
     void measured(int line, float width) const;
+    void noteChange(int position, int removed, int added);
+    void relayoutChange();
     qreal documentWidth() const;
     void adjustScrollBars();
     void setTop(int line);
@@ -189,8 +190,13 @@ private:
 
     int top_ = 0;  // the first line in view
     // The widest line's width, margins and all, while the text and the measures stay.
-    mutable qreal documentWidth_ = -1;
+    mutable qreal widest_ = 0;  // the widest line laid out, margins and all
     mutable int widestLine_ = -1;
+    // The range the step being handled changed, and the lines before it.
+    int changeFrom_ = -1;
+    int changeOld_ = 0;
+    int changeNew_ = 0;
+    int linesBefore_ = 1;
     std::optional<qreal> pageY_;  // how far down the view a Page key found the caret
     bool paging_ = false;
     mutable std::vector<Shown> shown_;  // the lines laid out for the last paint, a few
