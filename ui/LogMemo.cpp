@@ -121,6 +121,19 @@ LogMemo::~LogMemo() = default;
 void LogMemo::modelEdited(int position, const QString& removed, const QString& inserted) {
     ++revision_;
     noteChange(position, sizeOf(removed), sizeOf(inserted));
+    // A clicked word or line moves with the text, as a text cursor does.
+    const auto follow = [&](int& at) {
+        if (at >= position) {
+            at = at < position + sizeOf(removed) ? position : at - sizeOf(removed);
+            at += sizeOf(inserted);
+        }
+    };
+    for (std::optional<Selection>* clicked : {&clickedWord_, &clickedLine_}) {
+        if (*clicked) {
+            follow((*clicked)->from);
+            follow((*clicked)->to);
+        }
+    }
     pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
     if (QAccessible::isActive()) {
         edits_.push_back({position, removed, inserted});
@@ -762,6 +775,16 @@ int LogMemo::columnAt(int line, qreal x) const {
 
 QRect LogMemo::cursorRect() const {
     const auto [line, column] = model_.lineAt(model_.position());
+    // The plain text edit finds the caret's line by laying out the lines from the top one
+    // to it, within two views of it, or else the caret's line alone: those count too.
+    const int reach = 2 * linesInView() + 2;
+    if (std::abs(line - top_) <= reach) {
+        for (int i = std::min(line, top_); i <= std::max(line, top_) && i < lineCount(); ++i) {
+            measure(i);
+        }
+    } else {
+        measure(line);
+    }
     // Rounded where the document has it, then scrolled, as the plain text edit gives it.
     const int x = qRound(xOf(line, column)) - static_cast<int>(horizontalOffset());
     return {x, lineTop(line), CaretWidth, static_cast<int>(lineHeight())};
@@ -974,107 +997,150 @@ QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 // --- the mouse -----------------------------------------------------------------------------
 
-void LogMemo::moveByMouse(const QPoint& point, bool keepAnchor) {
-    const int position = positionAt(point);
-    edit(
-            [&] {
-                if (selectingWords_ && keepAnchor) {
-                    // A double click's word stays selected; the selection grows by whole words.
-                    const int line = model_.lineAt(position).first;
-                    const int start = model_.lineStart(line);
-                    if (position < wordAnchorFrom_) {
-                        model_.setPosition(wordAnchorTo_);
-                        model_.setPosition(start + model_.previousInLine(line, position - start + 1, true), true);
-                    } else if (position > wordAnchorTo_) {
-                        model_.setPosition(wordAnchorFrom_);
-                        model_.setPosition(position, true);
-                    } else {
-                        model_.setPosition(wordAnchorFrom_);
-                        model_.setPosition(wordAnchorTo_, true);
-                    }
-                    return;
-                }
-                model_.setPosition(position, keepAnchor);
-            },
-            false);
-}
+// --- QTextCursor's word ends, as the plain text edit's mouse uses them
 
-void LogMemo::selectWordAt(int position) {
+// Where QTextCursor's StartOfWord goes from position; nothing where it does not move.
+std::optional<int> LogMemo::startOfWord(int position) const {
     const auto [line, column] = model_.lineAt(position);
     const QString& text = model_.line(line);
-    const int size = sizeOf(text);
-    if (size == 0) {
+    const int length = sizeOf(text);
+    if (column == 0) {
+        return position;
+    }
+    if (column == length && (text[column - 1].isSpace() || isWordSeparator(text[column - 1]))) {
+        return std::nullopt;
+    }
+    const int from = column < length ? column + 1 : column;
+    return model_.lineStart(line) + model_.previousInLine(line, from, true);
+}
+
+// Where QTextCursor's EndOfWord goes from position: over a run of separators, or of
+// characters that are neither blanks nor separators.
+std::optional<int> LogMemo::endOfWord(int position) const {
+    const auto [line, column] = model_.lineAt(position);
+    const QString& text = model_.line(line);
+    const int length = sizeOf(text);
+    if (column >= length) {
+        return std::nullopt;
+    }
+    int at = column;
+    if (isWordSeparator(text[at])) {
+        ++at;
+        while (at < length && isWordSeparator(text[at])) {
+            ++at;
+        }
+    } else {
+        while (at < length && !text[at].isSpace() && !isWordSeparator(text[at])) {
+            ++at;
+        }
+    }
+    return model_.lineStart(line) + at;
+}
+
+// The caret where the mouse put it; a move without the anchor forgets the word or the line
+// a double or triple click selected, as the plain text edit does.
+void LogMemo::setMouseCaret(int position, bool keepAnchor) {
+    model_.setPosition(position, keepAnchor);
+    if (!keepAnchor) {
+        clickedWord_.reset();
+        clickedLine_.reset();
+    }
+}
+
+// After a triple click: the selection grows by whole lines from the line clicked.
+void LogMemo::extendByLines(int position) {
+    const Selection line = *clickedLine_;
+    if (position >= line.from && position <= line.to) {
+        model_.setPosition(line.from);
+        model_.setPosition(line.to, true);
         return;
     }
-    int from = column;
-    int to = column;
-    const auto kind = [&](int at) { return isWordSeparator(text[at]) ? 1 : text[at].isSpace() ? 2 : 0; };
-    if (column < size && kind(column) != 2) {
-        const int wanted = kind(column);
-        while (to < size && kind(to) == wanted) {
-            ++to;
-        }
-        while (from > 0 && kind(from - 1) == wanted) {
-            --from;
-        }
-    } else if (column > 0 && kind(column - 1) != 2) {
-        const int wanted = kind(column - 1);
-        while (from > 0 && kind(from - 1) == wanted) {
-            --from;
-        }
+    const auto [index, column] = model_.lineAt(position);
+    if (position < line.to) {
+        model_.setPosition(line.to);
+        model_.setPosition(model_.lineStart(index), true);
+    } else {
+        model_.setPosition(line.from);
+        const int end = model_.lineStart(index) + sizeOf(model_.line(index));
+        model_.setPosition(std::min(end + 1, model_.length()), true);
     }
-    const int start = model_.lineStart(line);
-    wordAnchorFrom_ = start + from;
-    wordAnchorTo_ = start + to;
-    edit(
-            [&] {
-                model_.setPosition(wordAnchorFrom_);
-                model_.setPosition(wordAnchorTo_, true);
-            },
-            false);
+}
+
+// After a double click: the selection grows by whole words from the word clicked, to the
+// nearer end of the word under the pointer.
+void LogMemo::extendByWords(int position, qreal x) {
+    const Selection word = *clickedWord_;
+    if (position >= word.from && position <= word.to) {
+        model_.setPosition(word.from);
+        model_.setPosition(word.to, true);
+        return;
+    }
+    const std::optional<int> start = startOfWord(position);
+    if (!start) {
+        return;
+    }
+    const std::optional<int> end = endOfWord(*start);
+    if (!end || *end == *start) {
+        return;
+    }
+    const int line = model_.lineAt(*start).first;
+    const int lineStart = model_.lineStart(line);
+    const qreal startX = xOf(line, *start - lineStart);
+    const qreal endX = xOf(line, *end - lineStart);
+    if (x < startX || x > endX) {
+        return;
+    }
+    model_.setPosition(position < word.to ? word.to : word.from);
+    model_.setPosition(x - startX < endX - x ? *start : *end, true);
 }
 
 void LogMemo::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
-    lastMouse_ = point;
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         event->accept();
         return;
     }
+    dragFrom_.reset();
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
     preedit_.clear();
+    mousePressed_ = true;
     if (tripleClick_.isActive() && (point - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
-        // The line, with its line break.
+        // The caret's line, with its line break.
         tripleClick_.stop();
-        const int line = model_.lineAt(model_.position()).first;
         edit([&] {
-            model_.setPosition(model_.lineStart(line));
-            model_.setPosition(std::min(model_.lineStart(line) + sizeOf(model_.line(line)) + 1, model_.length()), true);
+            const int line = model_.lineAt(model_.position()).first;
+            const int start = model_.lineStart(line);
+            model_.setPosition(start);
+            model_.setPosition(std::min(start + sizeOf(model_.line(line)) + 1, model_.length()), true);
+            clickedLine_ = Selection{model_.anchor(), model_.position()};
         });
-        selectingByMouse_ = true;
-        selectingWords_ = false;
         return;
     }
     const int position = positionAt(point);
     if (event->modifiers() == Qt::ShiftModifier) {
-        moveByMouse(point, true);
-    } else if (model_.hasSelection() && position >= model_.selectionStart() && position <= model_.selectionEnd()) {
+        edit([&] {
+            if (clickedLine_) {
+                extendByLines(position);
+            } else if (clickedWord_) {
+                extendByWords(position, point.x() + horizontalOffset());
+            } else {
+                setMouseCaret(position, true);
+            }
+        });
+        return;
+    }
+    if (model_.hasSelection() && position >= model_.selectionStart() && position <= model_.selectionEnd()) {
         dragFrom_ = point;  // a drag of the selection may start
         return;
-    } else {
-        selectingWords_ = false;
-        moveByMouse(point, false);
     }
-    selectingByMouse_ = true;
-    ensureCaretVisible();
+    edit([&] { setMouseCaret(position, false); });
 }
 
 void LogMemo::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
-    lastMouse_ = point;
     if (!(event->buttons() & Qt::LeftButton)) {
         return;
     }
@@ -1085,10 +1151,7 @@ void LogMemo::mouseMoveEvent(QMouseEvent* event) {
         }
         return;
     }
-    if (!selectingByMouse_) {
-        return;
-    }
-    moveByMouse(point, true);
+    dragBy(point);
     if (event->source() != Qt::MouseEventNotSynthesized) {
         return;
     }
@@ -1099,11 +1162,31 @@ void LogMemo::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
+// The left button held and moved: by lines, by words or by characters.
+void LogMemo::dragBy(const QPoint& point) {
+    const int position = positionAt(point);
+    edit(
+            [&] {
+                if (clickedLine_) {
+                    extendByLines(position);
+                } else if (clickedWord_) {
+                    extendByWords(position, point.x() + horizontalOffset());
+                } else if (mousePressed_) {
+                    setMouseCaret(position, true);
+                }
+            },
+            false);
+}
+
 void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->source() == Qt::MouseEventNotSynthesized && autoScroll_.isActive()) {
+        autoScroll_.stop();
+        ensureCaretVisible();  // where the auto-scroll left the caret
+    }
     autoScroll_.stop();
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         event->accept();
-        edit([&] { model_.setPosition(positionAt(event->position().toPoint())); });
+        edit([&] { setMouseCaret(positionAt(event->position().toPoint()), false); }, false);
         pasteFrom(QClipboard::Selection);
         return;
     }
@@ -1113,11 +1196,12 @@ void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
     if (dragFrom_) {
         // A click in the selection that did not drag: the caret goes there.
         dragFrom_.reset();
-        selectingWords_ = false;
-        moveByMouse(event->position().toPoint(), false);
+        mousePressed_ = false;
+        edit([&] { setMouseCaret(positionAt(event->position().toPoint()), false); }, false);
+        return;
     }
-    if (selectingByMouse_) {
-        selectingByMouse_ = false;
+    if (mousePressed_) {
+        mousePressed_ = false;
         if (model_.hasSelection()) {
             toClipboard(model_.selectedText(), QClipboard::Selection);
         }
@@ -1131,11 +1215,19 @@ void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     dragFrom_.reset();
     preedit_.clear();
     const QPoint point = event->position().toPoint();
-    selectingWords_ = false;
-    moveByMouse(point, false);
-    selectWordAt(model_.position());
-    selectingWords_ = true;
-    selectingByMouse_ = true;
+    edit([&] {
+        setMouseCaret(positionAt(point), false);
+        if (!model_.line(model_.lineAt(model_.position()).first).isEmpty()) {
+            // QTextCursor's word under the cursor: to the word's start, then to its end.
+            if (const std::optional<int> start = startOfWord(model_.position())) {
+                model_.setPosition(*start);
+            }
+            if (const std::optional<int> end = endOfWord(model_.position())) {
+                model_.setPosition(*end, true);
+            }
+        }
+        clickedWord_ = Selection{model_.selectionStart(), model_.selectionEnd()};
+    }, false);
     tripleClickAt_ = point;
     tripleClick_.start(QApplication::doubleClickInterval(), this);
     if (model_.hasSelection()) {
@@ -1165,9 +1257,7 @@ void LogMemo::timerEvent(QTimerEvent* event) {
         // further out the pointer, the sooner the next line or step.
         const QRect visible = viewport()->rect();
         const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
-        if (selectingByMouse_) {
-            moveByMouse(point, true);
-        }
+        dragBy(point);
         const int deltaY = std::max(point.y() - visible.top(), visible.bottom() - point.y()) - visible.height();
         const int deltaX = std::max(point.x() - visible.left(), visible.right() - point.x()) - visible.width();
         int delta = std::max(deltaX, deltaY);

@@ -169,8 +169,17 @@ private:
     int columnAt(int line, qreal x) const;
     qreal horizontalOffset() const;
 
-    void moveByMouse(const QPoint& point, bool keepAnchor);
-    void selectWordAt(int position);
+    // A word or a line selected by a double or triple click, that the mouse extends.
+    struct Selection {
+        int from;
+        int to;
+    };
+    std::optional<int> startOfWord(int position) const;
+    std::optional<int> endOfWord(int position) const;
+    void setMouseCaret(int position, bool keepAnchor);
+    void extendByLines(int position);
+    void extendByWords(int position, qreal x);
+    void dragBy(const QPoint& point);
     void startDrag();
     void restartBlinking();
     void setPreedit(const QInputMethodEvent& event);
@@ -211,11 +220,9 @@ private:
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
     QBasicTimer autoScroll_;
-    QPoint lastMouse_;
-    bool selectingByMouse_ = false;
-    bool selectingWords_ = false;
-    int wordAnchorFrom_ = 0;
-    int wordAnchorTo_ = 0;
+    bool mousePressed_ = false;
+    std::optional<Selection> clickedWord_;
+    std::optional<Selection> clickedLine_;
     int dropCaret_ = -1;              // where a drag passing over would drop, -1 when none
     std::optional<QPoint> dragFrom_;  // a press in the selection, that may start a drag
 };
