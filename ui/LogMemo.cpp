@@ -3,6 +3,7 @@
 #include "ClipboardReader.h"
 #include "Controls.h"
 #include "EditMenu.h"
+#include "LogMemoAccessible.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -88,6 +90,7 @@ bool isWordSeparator(QChar c) {
 }  // namespace
 
 LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
+    installLogMemoAccessibility();
     // Without wrapping every line is one step of the bar, so a click in its groove pages by
     // the bar's own page step, one screenful of lines.
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
@@ -98,6 +101,8 @@ LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(1);
     setTextWidth();
     model_.setHooks({
             [](const QString& text, QClipboard::Mode mode) { toClipboard(text, mode); },
@@ -115,21 +120,82 @@ LogMemo::~LogMemo() = default;
 
 void LogMemo::modelEdited(int position, const QString& removed, const QString& inserted) {
     ++revision_;
+    noteChange(position, sizeOf(removed), sizeOf(inserted));
     pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
-    if (!removed.isEmpty()) {
-        notifyAccessibility(QAccessibleTextRemoveEvent(this, position, removed));
+    if (QAccessible::isActive()) {
+        edits_.push_back({position, removed, inserted});
     }
-    if (!inserted.isEmpty()) {
-        notifyAccessibility(QAccessibleTextInsertEvent(this, position, inserted));
+}
+
+// A screen reader hears of a step's edits as one change, as the plain text edit tells of
+// an edit block: the part of the text from the first position any edit touched to the
+// last, what it held before and what it holds now. A paste of many lines is one insertion,
+// typing over a selection one replacement.
+void LogMemo::tellEdits() {
+    if (edits_.empty()) {
+        return;
+    }
+    const std::vector<Edit> edits = std::move(edits_);
+    edits_.clear();
+    int from = -1;
+    int oldLength = 0;
+    int length = 0;
+    for (const Edit& edit : edits) {
+        const int added = sizeOf(edit.inserted);
+        int removed = sizeOf(edit.removed);
+        if (from < 0) {
+            from = edit.position;
+            oldLength = removed;
+            length = added;
+            continue;
+        }
+        // Unchanged text between this edit and the changed part joins the part.
+        int between = 0;
+        if (edit.position + removed < from) {
+            between = from - edit.position - removed;
+        } else if (edit.position > from + length) {
+            between = edit.position - (from + length);
+        }
+        const int inside =
+                std::max(0, std::min(edit.position + removed, from + length) - std::max(edit.position, from));
+        removed -= inside;
+        from = std::min(from, edit.position);
+        oldLength += removed + between;
+        length += added - inside + between;
+    }
+    QString inserted;
+    if (edits.size() == 1) {
+        inserted = edits.front().inserted;
+    } else {
+        inserted = textBetween(model_, from, from + length);
+    }
+    // What the part held: its text now, with the edits taken back from the last.
+    QString removed = edits.size() == 1 ? edits.front().removed : inserted;
+    for (auto edit = edits.rbegin(); edits.size() > 1 && edit != edits.rend(); ++edit) {
+        removed.remove(edit->position - from, sizeOf(edit->inserted));
+        removed.insert(edit->position - from, edit->removed);
+    }
+    Q_ASSERT(sizeOf(removed) == oldLength);
+    if (!removed.isEmpty() && !inserted.isEmpty()) {
+        notifyAccessibility(QAccessibleTextUpdateEvent(this, from, removed, inserted));
+    } else if (!removed.isEmpty()) {
+        notifyAccessibility(QAccessibleTextRemoveEvent(this, from, removed));
+    } else if (!inserted.isEmpty()) {
+        notifyAccessibility(QAccessibleTextInsertEvent(this, from, inserted));
     }
 }
 
 // Tells the window, the view and a screen reader what an edit or a move changed.
 void LogMemo::changed(const State& before, bool showCaret) {
     const bool textMoved = before.revision != revision_;
-    const bool caretMoved = before.position != model_.position();
-    const bool selectionMoved = caretMoved || before.anchor != model_.anchor();
+    // Against what was last told, not what the step began with: a step within a step (a
+    // paste that lands while its key is handled) tells of its caret once.
+    const bool caretMoved = told_.position != model_.position();
+    const bool selectionMoved = caretMoved || told_.anchor != model_.anchor();
+    const bool hadSelection = told_.anchor != told_.position;
+    told_ = state();
     if (textMoved) {
+        relayoutChange();
         forgetShown();
         adjustScrollBars();
     }
@@ -138,31 +204,48 @@ void LogMemo::changed(const State& before, bool showCaret) {
     }
     restartBlinking();
     viewport()->update();
+    // In the plain text edit's order: the text, the caret, the selection.
+    tellEdits();
     if (textMoved) {
         emit textChanged();
     }
-    if (selectionMoved && (before.anchor != before.position || model_.hasSelection())) {
-        QAccessibleTextSelectionEvent event(this, model_.selectionStart(), model_.selectionEnd());
-        event.setCursorPosition(model_.position());
-        notifyAccessibility(std::move(event));
-        emit selectionChanged();
+    if (caretMoved && !paging_) {
+        pageY_.reset();  // the next Page key starts from where the caret is now
     }
     if (caretMoved) {
         notifyAccessibility(QAccessibleTextCursorEvent(this, model_.position()));
         emit cursorPositionChanged();
         QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
     }
+    if (selectionMoved && (hadSelection || model_.hasSelection())) {
+        // From the anchor to the caret, as the plain text edit gives it.
+        QAccessibleTextSelectionEvent event(this, model_.anchor(), model_.position());
+        event.setCursorPosition(model_.position());
+        notifyAccessibility(std::move(event));
+        emit selectionChanged();
+    }
 }
 
 void LogMemo::setPlainText(const QString& text) {
     const State before = state();
+    const QString old = QAccessible::isActive() ? textBetween(model_, 0, model_.length()) : QString();
     model_.setPlainText(text);
+    if (QAccessible::isActive()) {
+        // All of the old text goes, all of the new comes.
+        edits_ = {{0, old, QString()}, {0, QString(), textBetween(model_, 0, model_.length())}};
+    }
     ++revision_;
+    // Emptied, the document is as wide as its one empty line; the new lines count once laid out.
+    widest_ = 0;
+    widestLine_ = -1;
+    changeFrom_ = -1;
+    linesBefore_ = lineCount();
     pendingPastes_.clear();
+    // A new text shows from its first line, as the plain text edit's does.
+    verticalScrollBar()->setValue(0);
     top_ = 0;
     horizontalScrollBar()->setValue(0);
-    notifyAccessibility(QAccessibleEvent(this, QAccessible::TextUpdated));
-    changed(before, false);
+    changed(before);  // the caret in view: at the right edge of a right-to-left first line
 }
 
 void LogMemo::add(const QString& line) {
@@ -247,16 +330,18 @@ void LogMemo::landPaste(PendingPastes::Range range, const QString& pasted) {
     const int position = model_.position();
     const int anchor = model_.anchor();
     const bool atPaste = model_.selectionStart() == range.from && model_.selectionEnd() == range.to;
-    edit([&] {
-        model_.setPosition(range.from);
-        model_.setPosition(range.to, true);
-        model_.paste(pasted);
-        if (!atPaste) {
-            const int length = sizeOf(pasted);
-            model_.setPosition(PendingPastes::placeAfter(anchor, range, length));
-            model_.setPosition(PendingPastes::placeAfter(position, range, length), true);
-        }
-    }, atPaste);
+    edit(
+            [&] {
+                model_.setPosition(range.from);
+                model_.setPosition(range.to, true);
+                model_.paste(pasted);
+                if (!atPaste) {
+                    const int length = sizeOf(pasted);
+                    model_.setPosition(PendingPastes::placeAfter(anchor, range, length));
+                    model_.setPosition(PendingPastes::placeAfter(position, range, length), true);
+                }
+            },
+            atPaste);
 }
 
 // --- geometry ---------------------------------------------------------------------------
@@ -296,36 +381,109 @@ int LogMemo::linesInView() const {
     return std::max(0, static_cast<int>(std::floor(viewport()->height() / lineHeight())));
 }
 
-qreal LogMemo::lineWidth(int line) const {
-    const float known = model_.measuredWidth(line);
-    if (known >= 0) {
-        return known;
+void LogMemo::measure(int line) const {
+    if (model_.measuredWidth(line) >= 0) {
+        return;
     }
     const int size = sizeOf(model_.line(line));
     if (size > LogModel::WholeLine) {
-        const qreal width = model_.averageAdvance(line) * size;
-        model_.setMeasuredWidth(line, static_cast<float>(width));
-        return width;
+        measured(line, static_cast<float>(model_.averageAdvance(line) * size));
+    } else {
+        QTextLayout layout(model_.line(line), font());
+        layout.setTextOption(model_.textOption());
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        if (textLine.isValid()) {
+            textLine.setLeadingIncluded(true);
+        }
+        layout.endLayout();
+        measured(line, textLine.isValid() ? static_cast<float>(textLine.naturalTextWidth()) : 0);
     }
-    // Lines not yet shown are estimated from their length, so that a paste of many lines
-    // does not lay out all of them; a line is measured when it first shows.
-    return size * QFontMetricsF(font()).averageCharWidth();
 }
 
 qreal LogMemo::documentWidth() const {
-    qreal widest = 0;
-    for (int i = 0; i < lineCount(); ++i) {
-        widest = std::max(widest, lineWidth(i));
-    }
-    return widest + 2 * margin();
+    return widest_;
 }
 
+// The widest width ever laid out stays, as in the plain text edit, until the widest line is
+// laid out narrower: then the lines laid out now are counted again.
+void LogMemo::measured(int line, float width) const {
+    model_.setMeasuredWidth(line, width);
+    const qreal wide = qreal{width} + 2 * margin();
+    if (wide > widest_) {
+        widest_ = wide;
+        widestLine_ = line;
+    } else if (line == widestLine_ && wide < widest_) {
+        widest_ = 0;
+        for (int i = 0; i < lineCount(); ++i) {
+            const float known = model_.measuredWidth(i);
+            if (known >= 0 && qreal{known} + 2 * margin() > widest_) {
+                widest_ = qreal{known} + 2 * margin();
+                widestLine_ = i;
+            }
+        }
+    }
+}
+
+// What a step changed, as one range: where it starts, how long it was and is.
+void LogMemo::noteChange(int position, int removed, int added) {
+    if (changeFrom_ < 0) {
+        changeFrom_ = position;
+        changeOld_ = removed;
+        changeNew_ = added;
+        return;
+    }
+    const int start = std::min(changeFrom_, position);
+    const int endBefore = std::max(changeFrom_ + changeNew_, position + removed);
+    changeOld_ += (endBefore - (changeFrom_ + changeNew_)) + (changeFrom_ - start);
+    changeNew_ = endBefore - start - removed + added;
+    changeFrom_ = start;
+}
+
+// As the plain text edit's layout takes a change: an edit within one line, the line count
+// kept, lays that line out at once; one that adds or removes lines leaves its lines to be
+// laid out when they show, and the widest line's number moves with the lines after it.
+void LogMemo::relayoutChange() {
+    if (changeFrom_ < 0) {
+        return;
+    }
+    const int from = changeFrom_;
+    const int changed = changeOld_ + changeNew_;
+    changeFrom_ = -1;
+    const int first = model_.lineAt(std::min(from, model_.length())).first;
+    const int last = model_.lineAt(std::clamp(from + changed - 1, 0, model_.length())).first;
+    const int added = lineCount() - linesBefore_;
+    linesBefore_ = lineCount();
+    if (first == last && added == 0) {
+        model_.setMeasuredWidth(first, -1);
+        measure(first);
+        return;
+    }
+    for (int line = first; line <= last; ++line) {
+        model_.setMeasuredWidth(line, -1);
+    }
+    if (widestLine_ > last - added) {
+        widestLine_ += added;
+    }
+    if (lineCount() == 1) {
+        const float known = model_.measuredWidth(0);
+        widest_ = known >= 0 ? qreal{known} + 2 * margin() : 0;
+        widestLine_ = 0;
+    }
+}
+
+// A new width lays every line out again, as the plain text edit's layout does: until they
+// show, the document is as wide as the view.
 void LogMemo::setTextWidth() {
     model_.setFont(font());
-    QTextOption option = model_.textOption();
-    option.setTextDirection(layoutDirection());
-    model_.setTextOption(option);
-    model_.setTextWidth(viewport()->width());
+    if (model_.textWidth() != viewport()->width()) {
+        model_.setTextWidth(viewport()->width());
+        widest_ = viewport()->width();
+        widestLine_ = -1;
+        for (int i = 0; i < lineCount(); ++i) {
+            model_.setMeasuredWidth(i, -1);
+        }
+    }
     forgetShown();
 }
 
@@ -340,17 +498,19 @@ void LogMemo::adjustScrollBars() {
         const int fromBottom = std::clamp(static_cast<int>(std::floor(visible / height)), 0, lineCount());
         maximum = lineCount() - fromBottom;
         page = fromBottom;
+        // The lines counted from the bottom are laid out, and so measured, as Qt's are.
+        for (int line = std::max(0, lineCount() - fromBottom - 1); line < lineCount(); ++line) {
+            measure(line);
+        }
     } else {
         maximum = lineCount() - 1;
         const int spacing = fontMetrics().lineSpacing();
         page = spacing != 0 ? viewport()->height() / spacing : 0;
     }
+    // The bar's range tells the area to show or hide it; only its value waits for setTop().
     QScrollBar* vertical = verticalScrollBar();
-    {
-        const QSignalBlocker blocker(vertical);
-        vertical->setRange(0, std::max(0, maximum));
-        vertical->setPageStep(page);
-    }
+    vertical->setRange(0, std::max(0, maximum));
+    vertical->setPageStep(page);
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, static_cast<int>(documentWidth()) - viewport()->width());
     horizontal->setPageStep(viewport()->width());
@@ -410,26 +570,66 @@ void LogMemo::ensureCaretVisible() {
     }
 }
 
-// Page Up and Page Down as the plain text edit takes them: the view moves a screenful of
-// whole lines and the caret goes along, keeping the x it wants.
+// Page Up and Page Down as the plain text edit takes them: the view moves by the lines that
+// fit, and the caret goes along, line by line with the x it wants, until it is as far down
+// the view as it was; at either end the caret goes to the first or the last line.
 void LogMemo::pageUpDown(bool down, bool keepAnchor) {
     ensureCaretVisible();
-    const int lines = std::max(1, linesInView());
+    const qreal height = lineHeight();
+    const auto offset = [&] { return top_ == 0 ? -margin() : qreal(0); };
+    const auto caretY = [&] { return (model_.lineAt(model_.position()).first - top_) * height; };
+    if (!pageY_) {
+        pageY_ = caretY() - offset();
+    }
+    qreal lastY = *pageY_;
+    const qreal visibleTop = offset();
+    const qreal visibleHeight = viewport()->height();
+    const auto blockHeight = [&](int line) { return height + (line == lineCount() - 1 ? margin() : 0); };
+    if (down) {
+        int line = top_;
+        qreal reach = 0;
+        bool atEnd = false;
+        while (reach + blockHeight(line) <= visibleTop + visibleHeight) {
+            if (line + 1 >= lineCount()) {
+                atEnd = true;
+                lastY = visibleTop + visibleHeight;
+                break;
+            }
+            reach += blockHeight(line);
+            ++line;
+        }
+        if (!atEnd) {
+            setTop(line);
+        }
+    } else {
+        const qreal previousTop = visibleTop - visibleHeight;
+        int line = top_;
+        qreal reach = 0;
+        while (reach >= previousTop) {
+            if (line == 0) {
+                if (top_ == 0) {
+                    lastY = 0;
+                }
+                break;
+            }
+            --line;
+            reach -= blockHeight(line);
+        }
+        if (0 < previousTop - reach && line + 1 < lineCount() && line + 1 != top_) {
+            ++line;
+        }
+        setTop(line);
+    }
+    lastY += offset();
     const LogModel::Move step = down ? LogModel::Move::Down : LogModel::Move::Up;
+    paging_ = true;
     edit([&] {
-        const int caretLine = model_.lineAt(model_.position()).first;
-        const int wanted = std::clamp(caretLine + (down ? lines : -lines), 0, lineCount() - 1);
-        int line = caretLine;
-        while (line != wanted && model_.move(step, keepAnchor)) {
-            line = model_.lineAt(model_.position()).first;
-        }
-        if (line == caretLine && !down && caretLine == 0) {
-            model_.move(LogModel::Move::Start, keepAnchor);
-        } else if (line == caretLine && down && caretLine == lineCount() - 1) {
-            model_.move(LogModel::Move::End, keepAnchor);
-        }
-        setTop(top_ + (down ? lines : -lines));
+        bool moved = false;
+        do {
+            moved = model_.move(step, keepAnchor);
+        } while (moved && (down ? caretY() < lastY : caretY() > lastY));
     });
+    paging_ = false;
 }
 
 // --- what is shown of a line --------------------------------------------------------------
@@ -441,10 +641,19 @@ void LogMemo::forgetShown() const {
 const LogMemo::Shown& LogMemo::shown(int line) const {
     const QString& text = model_.line(line);
     const int size = sizeOf(text);
-    const bool whole = size <= LogModel::WholeLine;
+    // A right-to-left line is aligned to the right edge and runs on to the left, out of
+    // reach of the bar, as the plain text edit lays it out: only its start can show.
+    const bool rightToLeft = size > LogModel::WholeLine && model_.isRightToLeft(line);
+    const bool whole = size <= LogModel::WholeLine || rightToLeft;
     int from = 0;
     int to = size;
-    if (!whole) {
+    if (rightToLeft) {
+        to = static_cast<int>(
+                std::min<qsizetype>(size, 4 * (static_cast<qsizetype>(viewport()->width()) + 1) + 2 * PartMargin));
+        if (to < size && to > 0 && text[to].isLowSurrogate()) {
+            ++to;
+        }
+    } else if (!whole) {
         // The part in view, and a margin of characters either side: never more than the
         // view can hold, however long the line.
         const qreal average = std::max<qreal>(model_.averageAdvance(line), 1e-3);
@@ -454,7 +663,7 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
         from = static_cast<int>(std::clamp<qreal>(std::floor(left / average) - PartMargin, 0, size));
         to = static_cast<int>(std::clamp<qreal>(std::ceil(right / average) + PartMargin, from, size));
         to = static_cast<int>(std::min<qsizetype>(to, from + most));
-        if (from > 0 && text[from].isLowSurrogate()) {
+        if (from > 0 && from < sizeOf(text) && text[from].isLowSurrogate()) {
             --from;
         }
         if (to < size && to > 0 && text[to].isLowSurrogate()) {
@@ -473,7 +682,7 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
     entry.line = line;
     entry.from = from;
     entry.to = to;
-    entry.layout = std::make_unique<QTextLayout>(whole ? text : text.mid(from, to - from), font());
+    entry.layout = std::make_unique<QTextLayout>(from == 0 && to == size ? text : text.mid(from, to - from), font());
     QTextOption option = model_.textOption();
     if (!whole) {
         // A part is laid out from its left edge, whatever its direction.
@@ -507,14 +716,18 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
         }
     }
     entry.layout->endLayout();
-    laidOutLastPaint_ += to - from;
-    if (whole) {
+    if (rightToLeft) {
         entry.x = 0;
-        if (textLine.isValid() && preedit_.isEmpty()) {
-            model_.setMeasuredWidth(line, static_cast<float>(textLine.naturalTextWidth()));
+        measure(line);
+    } else if (whole) {
+        entry.x = 0;
+        const auto width = static_cast<float>(textLine.naturalTextWidth());
+        if (textLine.isValid() && preedit_.isEmpty() && width != model_.measuredWidth(line)) {
+            measured(line, width);
         }
     } else {
         entry.x = margin() + model_.averageAdvance(line) * from;
+        measure(line);
     }
     shown_.push_back(std::move(entry));
     return shown_.back();
@@ -525,10 +738,14 @@ qreal LogMemo::xOf(int line, int column) const {
     const QTextLine textLine = part.layout->lineAt(0);
     if (column >= part.from && column <= part.to && textLine.isValid()) {
         int at = column - part.from;
-        if (!preedit_.isEmpty() && part.layout->preeditAreaPosition() >= 0 && at >= part.layout->preeditAreaPosition()) {
+        if (!preedit_.isEmpty() && part.layout->preeditAreaPosition() >= 0 &&
+            at >= part.layout->preeditAreaPosition()) {
             at += at == part.layout->preeditAreaPosition() ? preeditCursor_ : sizeOf(preedit_);
         }
         return part.x + textLine.cursorToX(at);
+    }
+    if (model_.isRightToLeft(line)) {
+        return model_.textWidth() - margin() - model_.averageAdvance(line) * column;
     }
     return margin() + model_.averageAdvance(line) * column;
 }
@@ -545,7 +762,8 @@ int LogMemo::columnAt(int line, qreal x) const {
 
 QRect LogMemo::cursorRect() const {
     const auto [line, column] = model_.lineAt(model_.position());
-    const int x = static_cast<int>(std::floor(xOf(line, column) - horizontalOffset()));
+    // Rounded where the document has it, then scrolled, as the plain text edit gives it.
+    const int x = qRound(xOf(line, column)) - static_cast<int>(horizontalOffset());
     return {x, lineTop(line), CaretWidth, static_cast<int>(lineHeight())};
 }
 
@@ -562,7 +780,16 @@ QRect LogMemo::characterRect(int position) const {
             static_cast<int>(lineHeight())};
 }
 
+// As the plain text edit hits a point: above the first line is its start, below the last
+// line its end, whatever the x.
 int LogMemo::positionAt(const QPoint& point) const {
+    if (point.y() < lineTop(0)) {
+        return 0;
+    }
+    const int last = lineCount() - 1;
+    if (point.y() >= lineTop(last) + lineHeight()) {
+        return model_.length();
+    }
     const int line = lineAtY(point.y());
     return model_.lineStart(line) + columnAt(line, point.x() + horizontalOffset());
 }
@@ -574,9 +801,9 @@ void LogMemo::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     QRect area = event->rect();
     // The right margin stays clean of a selection's end, as in the plain text edit.
-    const int right = static_cast<int>(-horizontalOffset() + std::max<qreal>(viewport()->width(), documentWidth()) -
-                                       margin()) +
-                      CaretWidth;
+    const int right =
+            static_cast<int>(-horizontalOffset() + std::max<qreal>(viewport()->width(), documentWidth()) - margin()) +
+            CaretWidth;
     area.setRight(std::min(area.right(), right));
     painter.setClipRect(area);
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
@@ -599,6 +826,7 @@ void LogMemo::paintEvent(QPaintEvent* event) {
             continue;
         }
         const Shown& part = shown(line);
+        laidOutLastPaint_ += part.to - part.from;
         const int start = model_.lineStart(line);
         const int length = sizeOf(model_.line(line));
         QList<QTextLayout::FormatRange> selections;
@@ -629,7 +857,7 @@ void LogMemo::paintEvent(QPaintEvent* event) {
             }
         }
     }
-    if (model_.measuredWidth(first) >= 0) {
+    {
         // Lines measured while painting may widen the document.
         const int maximum = static_cast<int>(documentWidth()) - viewport()->width();
         if (maximum != horizontalScrollBar()->maximum()) {
@@ -656,6 +884,9 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
         if (event->matches(page.key)) {
             pageUpDown(page.down, page.keepAnchor);
             event->accept();
+            if (model_.hasSelection()) {
+                toClipboard(model_.selectedText(), QClipboard::Selection);
+            }
             return;
         }
     }
@@ -745,25 +976,27 @@ QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void LogMemo::moveByMouse(const QPoint& point, bool keepAnchor) {
     const int position = positionAt(point);
-    edit([&] {
-        if (selectingWords_ && keepAnchor) {
-            // A double click's word stays selected; the selection grows by whole words.
-            const int line = model_.lineAt(position).first;
-            const int start = model_.lineStart(line);
-            if (position < wordAnchorFrom_) {
-                model_.setPosition(wordAnchorTo_);
-                model_.setPosition(start + model_.previousInLine(line, position - start + 1, true), true);
-            } else if (position > wordAnchorTo_) {
-                model_.setPosition(wordAnchorFrom_);
-                model_.setPosition(position, true);
-            } else {
-                model_.setPosition(wordAnchorFrom_);
-                model_.setPosition(wordAnchorTo_, true);
-            }
-            return;
-        }
-        model_.setPosition(position, keepAnchor);
-    }, false);
+    edit(
+            [&] {
+                if (selectingWords_ && keepAnchor) {
+                    // A double click's word stays selected; the selection grows by whole words.
+                    const int line = model_.lineAt(position).first;
+                    const int start = model_.lineStart(line);
+                    if (position < wordAnchorFrom_) {
+                        model_.setPosition(wordAnchorTo_);
+                        model_.setPosition(start + model_.previousInLine(line, position - start + 1, true), true);
+                    } else if (position > wordAnchorTo_) {
+                        model_.setPosition(wordAnchorFrom_);
+                        model_.setPosition(position, true);
+                    } else {
+                        model_.setPosition(wordAnchorFrom_);
+                        model_.setPosition(wordAnchorTo_, true);
+                    }
+                    return;
+                }
+                model_.setPosition(position, keepAnchor);
+            },
+            false);
 }
 
 void LogMemo::selectWordAt(int position) {
@@ -793,10 +1026,12 @@ void LogMemo::selectWordAt(int position) {
     const int start = model_.lineStart(line);
     wordAnchorFrom_ = start + from;
     wordAnchorTo_ = start + to;
-    edit([&] {
-        model_.setPosition(wordAnchorFrom_);
-        model_.setPosition(wordAnchorTo_, true);
-    }, false);
+    edit(
+            [&] {
+                model_.setPosition(wordAnchorFrom_);
+                model_.setPosition(wordAnchorTo_, true);
+            },
+            false);
 }
 
 void LogMemo::mousePressEvent(QMouseEvent* event) {
@@ -854,6 +1089,9 @@ void LogMemo::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     moveByMouse(point, true);
+    if (event->source() != Qt::MouseEventNotSynthesized) {
+        return;
+    }
     if (viewport()->rect().contains(point)) {
         autoScroll_.stop();
     } else if (!autoScroll_.isActive()) {
@@ -923,18 +1161,30 @@ void LogMemo::timerEvent(QTimerEvent* event) {
     } else if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
     } else if (event->timerId() == autoScroll_.timerId()) {
+        // As the plain text edit scrolls while a selection is dragged past an edge: the
+        // further out the pointer, the sooner the next line or step.
         const QRect visible = viewport()->rect();
-        if (lastMouse_.y() < visible.top()) {
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        } else if (lastMouse_.y() > visible.bottom()) {
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
+        if (selectingByMouse_) {
+            moveByMouse(point, true);
         }
-        if (lastMouse_.x() < visible.left()) {
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-        } else if (lastMouse_.x() > visible.right()) {
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        const int deltaY = std::max(point.y() - visible.top(), visible.bottom() - point.y()) - visible.height();
+        const int deltaX = std::max(point.x() - visible.left(), visible.right() - point.x()) - visible.width();
+        int delta = std::max(deltaX, deltaY);
+        if (delta >= 0) {
+            delta = std::max(delta, 7);
+            autoScroll_.start(4900 / (delta * delta), this);
+            if (deltaY > 0) {
+                verticalScrollBar()->triggerAction(point.y() < visible.center().y()
+                                                           ? QAbstractSlider::SliderSingleStepSub
+                                                           : QAbstractSlider::SliderSingleStepAdd);
+            }
+            if (deltaX > 0) {
+                horizontalScrollBar()->triggerAction(point.x() < visible.center().x()
+                                                             ? QAbstractSlider::SliderSingleStepSub
+                                                             : QAbstractSlider::SliderSingleStepAdd);
+            }
         }
-        moveByMouse(lastMouse_, true);
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -1037,10 +1287,9 @@ bool LogMemo::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // The standard keys the log takes itself come to it before any shortcut of the window.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
-            key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) ||
-            key->matches(QKeySequence::Redo) || key->matches(QKeySequence::SelectAll) ||
-            key->matches(QKeySequence::Delete)) {
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut) ||
+            key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Delete)) {
             event->accept();
             return true;
         }
@@ -1066,6 +1315,8 @@ void LogMemo::changeEvent(QEvent* event) {
         for (int i = 0; i < lineCount(); ++i) {
             model_.setMeasuredWidth(i, -1);
         }
+        widest_ = viewport()->width();
+        widestLine_ = -1;
         adjustScrollBars();
     }
     viewport()->update();

@@ -134,6 +134,7 @@ private:
         changed(before, showCaret);
     }
     void modelEdited(int position, const QString& removed, const QString& inserted);
+    void tellEdits();
     void landPaste(PendingPastes::Range range, const QString& pasted);
     static void toClipboard(const QString& text, QClipboard::Mode mode);
 
@@ -143,7 +144,10 @@ private:
     int lineTop(int line) const;  // in viewport coordinates
     int lineAtY(int y) const;
     int linesInView() const;  // whole lines the viewport holds
-    qreal lineWidth(int line) const;
+    void measure(int line) const;
+    void measured(int line, float width) const;
+    void noteChange(int position, int removed, int added);
+    void relayoutChange();
     qreal documentWidth() const;
     void adjustScrollBars();
     void setTop(int line);
@@ -174,10 +178,27 @@ private:
     LogModel model_;
     PendingPastes pendingPastes_;
     std::uint64_t revision_ = 0;
+    // The caret and the anchor as the window and a screen reader last heard of them.
+    State told_{0, 0, 0};
+    // The model's edits of the step under way, while a screen reader listens.
+    struct Edit {
+        int position;
+        QString removed;
+        QString inserted;
+    };
+    std::vector<Edit> edits_;
 
     int top_ = 0;  // the first line in view
-    // Line widths as last measured; lines not yet measured are estimated from their length.
-    mutable std::vector<float> widths_;
+    // The widest line's width, margins and all, while the text and the measures stay.
+    mutable qreal widest_ = 0;  // the widest line laid out, margins and all
+    mutable int widestLine_ = -1;
+    // The range the step being handled changed, and the lines before it.
+    int changeFrom_ = -1;
+    int changeOld_ = 0;
+    int changeNew_ = 0;
+    int linesBefore_ = 1;
+    std::optional<qreal> pageY_;  // how far down the view a Page key found the caret
+    bool paging_ = false;
     mutable std::vector<Shown> shown_;  // the lines laid out for the last paint, a few
     mutable int laidOutLastPaint_ = 0;
 

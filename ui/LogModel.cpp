@@ -35,7 +35,7 @@ bool isBreak(QChar c) {
 
 // Extends a slice so that it splits no surrogate pair.
 void widenToPairs(const QString& text, int& from, int& to) {
-    if (from > 0 && text[from].isLowSurrogate()) {
+    if (from > 0 && from < sizeOf(text) && text[from].isLowSurrogate()) {
         --from;
     }
     if (to < sizeOf(text) && to > 0 && text[to].isLowSurrogate()) {
@@ -113,6 +113,8 @@ QString LogModel::toPlainText() const {
         }
         text += lines_[i].text;
     }
+    // As the plain text edit gives it: a no-break space as a blank.
+    text.replace(QChar::Nbsp, u' ');
     return text;
 }
 
@@ -745,19 +747,20 @@ void LogModel::paste(const QString& text) {
         removeRange(from, selectionEnd());
         position_ = anchor_ = from;
     }
-    std::vector<QString> parts(1);
+    // The text's lines, each taken whole: a line of millions of characters is one copy.
+    std::vector<QString> parts;
+    int partStart = 0;
     for (int i = 0; i < sizeOf(text); ++i) {
-        QChar c = text[i];
-        if (c == u'\r' && i + 1 < sizeOf(text) && text[i + 1] == u'\n') {
+        if (!isBreak(text[i])) {
+            continue;
+        }
+        parts.push_back(text.mid(partStart, i - partStart));
+        if (text[i] == u'\r' && i + 1 < sizeOf(text) && text[i + 1] == u'\n') {
             ++i;
-            c = text[i];
         }
-        if (isBreak(c)) {
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
+        partStart = i + 1;
     }
+    parts.push_back(text.mid(partStart));
     if (position_ == 0 && !parts.front().isEmpty()) {
         appendRecord({Command::BlockFormatChanged, true, false, 0, 0, 1, {}});
     }
@@ -959,14 +962,19 @@ void layOut(LaidOut& out, const QString& text, const QFont& font, const QTextOpt
 // counted at the average width of the line's start. Both ways of the measure use the same
 // estimate, so Up and Down come back to where they left.
 qreal LogModel::averageAdvance(int index) const {
-    const QString& text = line(index);
+    const Line& measured = lines_[static_cast<std::size_t>(index)];
+    if (measured.average >= 0) {
+        return measured.average;
+    }
+    const QString& text = measured.text;
     int from = 0;
     int to = WholeLine;
     widenToPairs(text, from, to);
     LaidOut out;
     layOut(out, text.left(to), font_, option_, textWidth_, margin_);
     lastLaidOut_ = std::max(lastLaidOut_, to);
-    return out.line.isValid() && to > 0 ? out.line.naturalTextWidth() / to : 0;
+    measured.average = out.line.isValid() && to > 0 ? static_cast<float>(out.line.naturalTextWidth() / to) : 0;
+    return measured.average;
 }
 
 qreal LogModel::xOf(int index, int column) const {

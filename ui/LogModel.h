@@ -52,7 +52,15 @@ public:
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     // How lines are measured for Up and Down: the font, the width the view lays its lines
     // out in (a right-to-left line is aligned to its right edge) and the margin.
-    void setFont(const QFont& font) { font_ = font; }
+    void setFont(const QFont& font) {
+        if (font == font_) {
+            return;
+        }
+        font_ = font;
+        for (const Line& measured : lines_) {
+            measured.average = -1;
+        }
+    }
     void setTextOption(const QTextOption& option) { option_ = option; }
     void setTextWidth(qreal width) noexcept { textWidth_ = width; }
     void setDocumentMargin(qreal margin) noexcept { margin_ = margin; }
@@ -166,9 +174,11 @@ private:
         std::vector<Piece> pieces;
         mutable std::int8_t direction = -1;  // -1 unknown, 0 left to right, 1 right to left
         mutable float width = -1;            // as the view last measured it; -1 unknown
+        mutable float average = -1;          // averageAdvance(), once measured
         void forget() noexcept {
             direction = -1;
             width = -1;
+            average = -1;
         }
     };
     // QTextDocument's undo commands, with the state each is in.

@@ -42,7 +42,7 @@ read -r -a log_scripts <<<"${VELLARO_LOG_SCRIPTS:-letters digits combining hebre
 readonly title='Велларо'
 # Spots in the client area, logical pixels at 100 %: the field without its caret's places
 # at either end, the log's first line, the fields and the + button.
-readonly field_region=(22 136 76 24) memo_region=(4 4 200 26) memo_whole=(4 4 226 96)
+readonly field_region=(22 136 76 24) memo_region=(4 4 200 26) memo_whole=(4 4 226 96) memo_line=(4 4 238 26)
 readonly edit1_spot=(60 148) edit2_spot=(180 148) button1_spot=(38 244) memo_spot=(125 60)
 
 if [[ -x $target && ! -d $target ]]; then
@@ -162,8 +162,12 @@ measure_log_line() {
     sleep 0.3
     for step in "key --clearmodifiers ctrl+v" "type x" "key --clearmodifiers ctrl+Home" \
         "key --clearmodifiers ctrl+shift+End"; do
+        # A letter typed at the end of a repeating line shows at the right edge only: the
+        # line moves left by a letter, which may leave the rest looking the same.
+        local region=("${memo_region[@]}")
+        [[ $step == "type x" ]] && region=("${memo_line[@]}")
         # shellcheck disable=SC2086
-        results+=("$(probe_ms xdotool $step)")
+        results+=("$(probe_region_ms "${region[@]}" xdotool $step)")
         [[ ${results[-1]} == timeout ]] && break
     done
     while ((${#results[@]} < 4)); do results+=(timeout); done
