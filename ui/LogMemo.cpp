@@ -913,14 +913,18 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    // Select All and Copy leave the view where it is, as in the plain text edit; Copy
+    // leaves the primary selection too.
+    const bool copying = event->matches(QKeySequence::Copy);
+    const bool keepView = copying || event->matches(QKeySequence::SelectAll);
     bool handled = false;
-    edit([&] { handled = model_.handleKey(event); });
+    edit([&] { handled = model_.handleKey(event); }, !keepView);
     if (!handled) {
         event->ignore();
         return;
     }
     event->accept();
-    if (model_.hasSelection()) {
+    if (model_.hasSelection() && !copying) {
         toClipboard(model_.selectedText(), QClipboard::Selection);
     }
 }
@@ -1037,6 +1041,12 @@ std::optional<int> LogMemo::endOfWord(int position) const {
     return model_.lineStart(line) + at;
 }
 
+// Whether a clicked word or line still selects anything: an empty line's triple click,
+// or a word edited away, no longer extends.
+bool LogMemo::selects(const std::optional<Selection>& clicked) {
+    return clicked && clicked->from < clicked->to;
+}
+
 // The caret where the mouse put it; a move without the anchor forgets the word or the line
 // a double or triple click selected, as the plain text edit does.
 void LogMemo::setMouseCaret(int position, bool keepAnchor) {
@@ -1122,9 +1132,9 @@ void LogMemo::mousePressEvent(QMouseEvent* event) {
     const int position = positionAt(point);
     if (event->modifiers() == Qt::ShiftModifier) {
         edit([&] {
-            if (clickedLine_) {
+            if (selects(clickedLine_)) {
                 extendByLines(position);
-            } else if (clickedWord_) {
+            } else if (selects(clickedWord_)) {
                 extendByWords(position, point.x() + horizontalOffset());
             } else {
                 setMouseCaret(position, true);
@@ -1167,9 +1177,9 @@ void LogMemo::dragBy(const QPoint& point) {
     const int position = positionAt(point);
     edit(
             [&] {
-                if (clickedLine_) {
+                if (selects(clickedLine_)) {
                     extendByLines(position);
-                } else if (clickedWord_) {
+                } else if (selects(clickedWord_)) {
                     extendByWords(position, point.x() + horizontalOffset());
                 } else if (mousePressed_) {
                     setMouseCaret(position, true);
@@ -1215,19 +1225,21 @@ void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     dragFrom_.reset();
     preedit_.clear();
     const QPoint point = event->position().toPoint();
-    edit([&] {
-        setMouseCaret(positionAt(point), false);
-        if (!model_.line(model_.lineAt(model_.position()).first).isEmpty()) {
-            // QTextCursor's word under the cursor: to the word's start, then to its end.
-            if (const std::optional<int> start = startOfWord(model_.position())) {
-                model_.setPosition(*start);
-            }
-            if (const std::optional<int> end = endOfWord(model_.position())) {
-                model_.setPosition(*end, true);
-            }
-        }
-        clickedWord_ = Selection{model_.selectionStart(), model_.selectionEnd()};
-    }, false);
+    edit(
+            [&] {
+                setMouseCaret(positionAt(point), false);
+                if (!model_.line(model_.lineAt(model_.position()).first).isEmpty()) {
+                    // QTextCursor's word under the cursor: to the word's start, then to its end.
+                    if (const std::optional<int> start = startOfWord(model_.position())) {
+                        model_.setPosition(*start);
+                    }
+                    if (const std::optional<int> end = endOfWord(model_.position())) {
+                        model_.setPosition(*end, true);
+                    }
+                }
+                clickedWord_ = Selection{model_.selectionStart(), model_.selectionEnd()};
+            },
+            false);
     tripleClickAt_ = point;
     tripleClick_.start(QApplication::doubleClickInterval(), this);
     if (model_.hasSelection()) {

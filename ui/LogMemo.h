@@ -174,6 +174,7 @@ private:
         int from;
         int to;
     };
+    static bool selects(const std::optional<Selection>& clicked);
     std::optional<int> startOfWord(int position) const;
     std::optional<int> endOfWord(int position) const;
     void setMouseCaret(int position, bool keepAnchor);
