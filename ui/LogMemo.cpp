@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "EditMenu.h"
 #include "LogMemoAccessible.h"
+#include "WordBounds.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,47 +44,6 @@ constexpr int CaretWidth = 1;
 void notifyAccessibility(QAccessibleEvent&& event) {
     if (QAccessible::isActive()) {
         QAccessible::updateAccessibility(&event);
-    }
-}
-
-// Where a word ends and starts for a double click, as QTextCursor selects the word under
-// the cursor: a run of separators, or of characters that are neither blank nor separators.
-bool isWordSeparator(QChar c) {
-    switch (c.unicode()) {
-        case '.':
-        case ',':
-        case '?':
-        case '!':
-        case '@':
-        case '#':
-        case '$':
-        case ':':
-        case ';':
-        case '-':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '(':
-        case ')':
-        case '{':
-        case '}':
-        case '=':
-        case '/':
-        case '+':
-        case '%':
-        case '&':
-        case '^':
-        case '*':
-        case '\'':
-        case '"':
-        case '`':
-        case '~':
-        case '|':
-        case '\\':
-            return true;
-        default:
-            return false;
     }
 }
 
@@ -1011,7 +971,7 @@ std::optional<int> LogMemo::startOfWord(int position) const {
     if (column == 0) {
         return position;
     }
-    if (column == length && (text[column - 1].isSpace() || isWordSeparator(text[column - 1]))) {
+    if (column == length && (isWordBlank(text[column - 1]) || isWordSeparator(text[column - 1]))) {
         return std::nullopt;
     }
     const int from = column < length ? column + 1 : column;
@@ -1034,7 +994,7 @@ std::optional<int> LogMemo::endOfWord(int position) const {
             ++at;
         }
     } else {
-        while (at < length && !text[at].isSpace() && !isWordSeparator(text[at])) {
+        while (at < length && !isWordBlank(text[at]) && !isWordSeparator(text[at])) {
             ++at;
         }
     }
