@@ -937,6 +937,9 @@ void LogMemoParity::pictures() {
         QCoreApplication::processEvents();
     };
     prepare(*edit_);
+    if (!edit_->linesAlike()) {
+        QSKIP("a fallback font makes the plain text edit's lines unequal; the log's are all alike");
+    }
     const QImage editView = vellaro::test::picture(edit_->viewport());
     const QImage editWhole = vellaro::test::picture(edit_);
     const State editState = stateOf(*edit_);
