@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "EditMenu.h"
 #include "LogMemoAccessible.h"
+#include "WordBounds.h"
 
 #include <algorithm>
 #include <climits>
@@ -46,47 +47,6 @@ void notifyAccessibility(QAccessibleEvent&& event) {
     }
 }
 
-// Where a word ends and starts for a double click, as QTextCursor selects the word under
-// the cursor: a run of separators, or of characters that are neither blank nor separators.
-bool isWordSeparator(QChar c) {
-    switch (c.unicode()) {
-        case '.':
-        case ',':
-        case '?':
-        case '!':
-        case '@':
-        case '#':
-        case '$':
-        case ':':
-        case ';':
-        case '-':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '(':
-        case ')':
-        case '{':
-        case '}':
-        case '=':
-        case '/':
-        case '+':
-        case '%':
-        case '&':
-        case '^':
-        case '*':
-        case '\'':
-        case '"':
-        case '`':
-        case '~':
-        case '|':
-        case '\\':
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -120,11 +80,19 @@ LogMemo::~LogMemo() = default;
 
 void LogMemo::modelEdited(int position, const QString& removed, const QString& inserted) {
     ++revision_;
-    // Lines appended at the end move no other line; an edit elsewhere may move the widest.
-    const int line = model_.lineAt(position).first;
-    const bool atEnd = removed.isEmpty() && position + sizeOf(inserted) == model_.length();
-    if (line == widestLine_ || (!atEnd && (removed.contains(u'\n') || inserted.contains(u'\n')))) {
-        documentWidth_ = -1;
+    noteChange(position, sizeOf(removed), sizeOf(inserted));
+    // A clicked word or line moves with the text, as a text cursor does.
+    const auto follow = [&](int& at) {
+        if (at >= position) {
+            at = at < position + sizeOf(removed) ? position : at - sizeOf(removed);
+            at += sizeOf(inserted);
+        }
+    };
+    for (std::optional<Selection>* clicked : {&clickedWord_, &clickedLine_}) {
+        if (*clicked) {
+            follow((*clicked)->from);
+            follow((*clicked)->to);
+        }
     }
     pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
     if (QAccessible::isActive()) {
@@ -200,6 +168,7 @@ void LogMemo::changed(const State& before, bool showCaret) {
     const bool hadSelection = told_.anchor != told_.position;
     told_ = state();
     if (textMoved) {
+        relayoutChange();
         forgetShown();
         adjustScrollBars();
     }
@@ -239,11 +208,17 @@ void LogMemo::setPlainText(const QString& text) {
         edits_ = {{0, old, QString()}, {0, QString(), textBetween(model_, 0, model_.length())}};
     }
     ++revision_;
-    documentWidth_ = -1;
+    // Emptied, the document is as wide as its one empty line; the new lines count once laid out.
+    widest_ = 0;
+    widestLine_ = -1;
+    changeFrom_ = -1;
+    linesBefore_ = lineCount();
     pendingPastes_.clear();
+    // A new text shows from its first line, as the plain text edit's does.
+    verticalScrollBar()->setValue(0);
     top_ = 0;
     horizontalScrollBar()->setValue(0);
-    changed(before, false);
+    changed(before);  // the caret in view: at the right edge of a right-to-left first line
 }
 
 void LogMemo::add(const QString& line) {
@@ -379,12 +354,6 @@ int LogMemo::linesInView() const {
     return std::max(0, static_cast<int>(std::floor(viewport()->height() / lineHeight())));
 }
 
-// Only lines laid out count, as in the plain text edit: a paste of many lines measures
-// none of them until they show.
-qreal LogMemo::lineWidth(int line) const {
-    return std::max<float>(model_.measuredWidth(line), 0);
-}
-
 void LogMemo::measure(int line) const {
     if (model_.measuredWidth(line) >= 0) {
         return;
@@ -406,36 +375,88 @@ void LogMemo::measure(int line) const {
 }
 
 qreal LogMemo::documentWidth() const {
-    if (documentWidth_ < 0) {
-        qreal widest = 0;
-        widestLine_ = -1;
+    return widest_;
+}
+
+// The widest width ever laid out stays, as in the plain text edit, until the widest line is
+// laid out narrower: then the lines laid out now are counted again.
+void LogMemo::measured(int line, float width) const {
+    model_.setMeasuredWidth(line, width);
+    const qreal wide = qreal{width} + 2 * margin();
+    if (wide > widest_) {
+        widest_ = wide;
+        widestLine_ = line;
+    } else if (line == widestLine_ && wide < widest_) {
+        widest_ = 0;
         for (int i = 0; i < lineCount(); ++i) {
-            if (lineWidth(i) > widest) {
-                widest = lineWidth(i);
+            const float known = model_.measuredWidth(i);
+            if (known >= 0 && qreal{known} + 2 * margin() > widest_) {
+                widest_ = qreal{known} + 2 * margin();
                 widestLine_ = i;
             }
         }
-        documentWidth_ = widest + 2 * margin();
-    }
-    return documentWidth_;
-}
-
-// A line newly measured widens the document at once; only a change to the widest line,
-// or lines moving, has all of them counted again.
-void LogMemo::measured(int line, float width) const {
-    model_.setMeasuredWidth(line, width);
-    if (documentWidth_ >= 0 && qreal{width} + 2 * margin() > documentWidth_) {
-        documentWidth_ = qreal{width} + 2 * margin();
-        widestLine_ = line;
-    } else if (line == widestLine_) {
-        documentWidth_ = -1;
     }
 }
 
+// What a step changed, as one range: where it starts, how long it was and is.
+void LogMemo::noteChange(int position, int removed, int added) {
+    if (changeFrom_ < 0) {
+        changeFrom_ = position;
+        changeOld_ = removed;
+        changeNew_ = added;
+        return;
+    }
+    const int start = std::min(changeFrom_, position);
+    const int endBefore = std::max(changeFrom_ + changeNew_, position + removed);
+    changeOld_ += (endBefore - (changeFrom_ + changeNew_)) + (changeFrom_ - start);
+    changeNew_ = endBefore - start - removed + added;
+    changeFrom_ = start;
+}
+
+// As the plain text edit's layout takes a change: an edit within one line, the line count
+// kept, lays that line out at once; one that adds or removes lines leaves its lines to be
+// laid out when they show, and the widest line's number moves with the lines after it.
+void LogMemo::relayoutChange() {
+    if (changeFrom_ < 0) {
+        return;
+    }
+    const int from = changeFrom_;
+    const int changed = changeOld_ + changeNew_;
+    changeFrom_ = -1;
+    const int first = model_.lineAt(std::min(from, model_.length())).first;
+    const int last = model_.lineAt(std::clamp(from + changed - 1, 0, model_.length())).first;
+    const int added = lineCount() - linesBefore_;
+    linesBefore_ = lineCount();
+    if (first == last && added == 0) {
+        model_.setMeasuredWidth(first, -1);
+        measure(first);
+        return;
+    }
+    for (int line = first; line <= last; ++line) {
+        model_.setMeasuredWidth(line, -1);
+    }
+    if (widestLine_ > last - added) {
+        widestLine_ += added;
+    }
+    if (lineCount() == 1) {
+        const float known = model_.measuredWidth(0);
+        widest_ = known >= 0 ? qreal{known} + 2 * margin() : 0;
+        widestLine_ = 0;
+    }
+}
+
+// A new width lays every line out again, as the plain text edit's layout does: until they
+// show, the document is as wide as the view.
 void LogMemo::setTextWidth() {
     model_.setFont(font());
-    documentWidth_ = -1;
-    model_.setTextWidth(viewport()->width());
+    if (model_.textWidth() != viewport()->width()) {
+        model_.setTextWidth(viewport()->width());
+        widest_ = viewport()->width();
+        widestLine_ = -1;
+        for (int i = 0; i < lineCount(); ++i) {
+            model_.setMeasuredWidth(i, -1);
+        }
+    }
     forgetShown();
 }
 
@@ -615,7 +636,7 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
         from = static_cast<int>(std::clamp<qreal>(std::floor(left / average) - PartMargin, 0, size));
         to = static_cast<int>(std::clamp<qreal>(std::ceil(right / average) + PartMargin, from, size));
         to = static_cast<int>(std::min<qsizetype>(to, from + most));
-        if (from > 0 && text[from].isLowSurrogate()) {
+        if (from > 0 && from < sizeOf(text) && text[from].isLowSurrogate()) {
             --from;
         }
         if (to < size && to > 0 && text[to].isLowSurrogate()) {
@@ -714,6 +735,16 @@ int LogMemo::columnAt(int line, qreal x) const {
 
 QRect LogMemo::cursorRect() const {
     const auto [line, column] = model_.lineAt(model_.position());
+    // The plain text edit finds the caret's line by laying out the lines from the top one
+    // to it, within two views of it, or else the caret's line alone: those count too.
+    const int reach = 2 * linesInView() + 2;
+    if (std::abs(line - top_) <= reach) {
+        for (int i = std::min(line, top_); i <= std::max(line, top_) && i < lineCount(); ++i) {
+            measure(i);
+        }
+    } else {
+        measure(line);
+    }
     // Rounded where the document has it, then scrolled, as the plain text edit gives it.
     const int x = qRound(xOf(line, column)) - static_cast<int>(horizontalOffset());
     return {x, lineTop(line), CaretWidth, static_cast<int>(lineHeight())};
@@ -732,7 +763,16 @@ QRect LogMemo::characterRect(int position) const {
             static_cast<int>(lineHeight())};
 }
 
+// As the plain text edit hits a point: above the first line is its start, below the last
+// line its end, whatever the x.
 int LogMemo::positionAt(const QPoint& point) const {
+    if (point.y() < lineTop(0)) {
+        return 0;
+    }
+    const int last = lineCount() - 1;
+    if (point.y() >= lineTop(last) + lineHeight()) {
+        return model_.length();
+    }
     const int line = lineAtY(point.y());
     return model_.lineStart(line) + columnAt(line, point.x() + horizontalOffset());
 }
@@ -833,14 +873,18 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
+    // Select All and Copy leave the view where it is, as in the plain text edit; Copy
+    // leaves the primary selection too.
+    const bool copying = event->matches(QKeySequence::Copy);
+    const bool keepView = copying || event->matches(QKeySequence::SelectAll);
     bool handled = false;
-    edit([&] { handled = model_.handleKey(event); });
+    edit([&] { handled = model_.handleKey(event); }, !keepView);
     if (!handled) {
         event->ignore();
         return;
     }
     event->accept();
-    if (model_.hasSelection()) {
+    if (model_.hasSelection() && !copying) {
         toClipboard(model_.selectedText(), QClipboard::Selection);
     }
 }
@@ -917,107 +961,156 @@ QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 // --- the mouse -----------------------------------------------------------------------------
 
-void LogMemo::moveByMouse(const QPoint& point, bool keepAnchor) {
-    const int position = positionAt(point);
-    edit(
-            [&] {
-                if (selectingWords_ && keepAnchor) {
-                    // A double click's word stays selected; the selection grows by whole words.
-                    const int line = model_.lineAt(position).first;
-                    const int start = model_.lineStart(line);
-                    if (position < wordAnchorFrom_) {
-                        model_.setPosition(wordAnchorTo_);
-                        model_.setPosition(start + model_.previousInLine(line, position - start + 1, true), true);
-                    } else if (position > wordAnchorTo_) {
-                        model_.setPosition(wordAnchorFrom_);
-                        model_.setPosition(position, true);
-                    } else {
-                        model_.setPosition(wordAnchorFrom_);
-                        model_.setPosition(wordAnchorTo_, true);
-                    }
-                    return;
-                }
-                model_.setPosition(position, keepAnchor);
-            },
-            false);
-}
+// --- QTextCursor's word ends, as the plain text edit's mouse uses them
 
-void LogMemo::selectWordAt(int position) {
+// Where QTextCursor's StartOfWord goes from position; nothing where it does not move.
+std::optional<int> LogMemo::startOfWord(int position) const {
     const auto [line, column] = model_.lineAt(position);
     const QString& text = model_.line(line);
-    const int size = sizeOf(text);
-    if (size == 0) {
+    const int length = sizeOf(text);
+    if (column == 0) {
+        return position;
+    }
+    if (column == length && (isWordBlank(text[column - 1]) || isWordSeparator(text[column - 1]))) {
+        return std::nullopt;
+    }
+    const int from = column < length ? column + 1 : column;
+    return model_.lineStart(line) + model_.previousInLine(line, from, true);
+}
+
+// Where QTextCursor's EndOfWord goes from position: over a run of separators, or of
+// characters that are neither blanks nor separators.
+std::optional<int> LogMemo::endOfWord(int position) const {
+    const auto [line, column] = model_.lineAt(position);
+    const QString& text = model_.line(line);
+    const int length = sizeOf(text);
+    if (column >= length) {
+        return std::nullopt;
+    }
+    int at = column;
+    if (isWordSeparator(text[at])) {
+        ++at;
+        while (at < length && isWordSeparator(text[at])) {
+            ++at;
+        }
+    } else {
+        while (at < length && !isWordBlank(text[at]) && !isWordSeparator(text[at])) {
+            ++at;
+        }
+    }
+    return model_.lineStart(line) + at;
+}
+
+// Whether a clicked word or line still selects anything: an empty line's triple click,
+// or a word edited away, no longer extends.
+bool LogMemo::selects(const std::optional<Selection>& clicked) {
+    return clicked && clicked->from < clicked->to;
+}
+
+// The caret where the mouse put it; a move without the anchor forgets the word or the line
+// a double or triple click selected, as the plain text edit does.
+void LogMemo::setMouseCaret(int position, bool keepAnchor) {
+    model_.setPosition(position, keepAnchor);
+    if (!keepAnchor) {
+        clickedWord_.reset();
+        clickedLine_.reset();
+    }
+}
+
+// After a triple click: the selection grows by whole lines from the line clicked.
+void LogMemo::extendByLines(int position) {
+    const Selection line = *clickedLine_;
+    if (position >= line.from && position <= line.to) {
+        model_.setPosition(line.from);
+        model_.setPosition(line.to, true);
         return;
     }
-    int from = column;
-    int to = column;
-    const auto kind = [&](int at) { return isWordSeparator(text[at]) ? 1 : text[at].isSpace() ? 2 : 0; };
-    if (column < size && kind(column) != 2) {
-        const int wanted = kind(column);
-        while (to < size && kind(to) == wanted) {
-            ++to;
-        }
-        while (from > 0 && kind(from - 1) == wanted) {
-            --from;
-        }
-    } else if (column > 0 && kind(column - 1) != 2) {
-        const int wanted = kind(column - 1);
-        while (from > 0 && kind(from - 1) == wanted) {
-            --from;
-        }
+    const auto [index, column] = model_.lineAt(position);
+    if (position < line.to) {
+        model_.setPosition(line.to);
+        model_.setPosition(model_.lineStart(index), true);
+    } else {
+        model_.setPosition(line.from);
+        const int end = model_.lineStart(index) + sizeOf(model_.line(index));
+        model_.setPosition(std::min(end + 1, model_.length()), true);
     }
-    const int start = model_.lineStart(line);
-    wordAnchorFrom_ = start + from;
-    wordAnchorTo_ = start + to;
-    edit(
-            [&] {
-                model_.setPosition(wordAnchorFrom_);
-                model_.setPosition(wordAnchorTo_, true);
-            },
-            false);
+}
+
+// After a double click: the selection grows by whole words from the word clicked, to the
+// nearer end of the word under the pointer.
+void LogMemo::extendByWords(int position, qreal x) {
+    const Selection word = *clickedWord_;
+    if (position >= word.from && position <= word.to) {
+        model_.setPosition(word.from);
+        model_.setPosition(word.to, true);
+        return;
+    }
+    const std::optional<int> start = startOfWord(position);
+    if (!start) {
+        return;
+    }
+    const std::optional<int> end = endOfWord(*start);
+    if (!end || *end == *start) {
+        return;
+    }
+    const int line = model_.lineAt(*start).first;
+    const int lineStart = model_.lineStart(line);
+    const qreal startX = xOf(line, *start - lineStart);
+    const qreal endX = xOf(line, *end - lineStart);
+    if (x < startX || x > endX) {
+        return;
+    }
+    model_.setPosition(position < word.to ? word.to : word.from);
+    model_.setPosition(x - startX < endX - x ? *start : *end, true);
 }
 
 void LogMemo::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
-    lastMouse_ = point;
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         event->accept();
         return;
     }
+    dragFrom_.reset();
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
     preedit_.clear();
+    mousePressed_ = true;
     if (tripleClick_.isActive() && (point - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
-        // The line, with its line break.
+        // The caret's line, with its line break.
         tripleClick_.stop();
-        const int line = model_.lineAt(model_.position()).first;
         edit([&] {
-            model_.setPosition(model_.lineStart(line));
-            model_.setPosition(std::min(model_.lineStart(line) + sizeOf(model_.line(line)) + 1, model_.length()), true);
+            const int line = model_.lineAt(model_.position()).first;
+            const int start = model_.lineStart(line);
+            model_.setPosition(start);
+            model_.setPosition(std::min(start + sizeOf(model_.line(line)) + 1, model_.length()), true);
+            clickedLine_ = Selection{model_.anchor(), model_.position()};
         });
-        selectingByMouse_ = true;
-        selectingWords_ = false;
         return;
     }
     const int position = positionAt(point);
     if (event->modifiers() == Qt::ShiftModifier) {
-        moveByMouse(point, true);
-    } else if (model_.hasSelection() && position >= model_.selectionStart() && position <= model_.selectionEnd()) {
+        edit([&] {
+            if (selects(clickedLine_)) {
+                extendByLines(position);
+            } else if (selects(clickedWord_)) {
+                extendByWords(position, point.x() + horizontalOffset());
+            } else {
+                setMouseCaret(position, true);
+            }
+        });
+        return;
+    }
+    if (model_.hasSelection() && position >= model_.selectionStart() && position <= model_.selectionEnd()) {
         dragFrom_ = point;  // a drag of the selection may start
         return;
-    } else {
-        selectingWords_ = false;
-        moveByMouse(point, false);
     }
-    selectingByMouse_ = true;
-    ensureCaretVisible();
+    edit([&] { setMouseCaret(position, false); });
 }
 
 void LogMemo::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
-    lastMouse_ = point;
     if (!(event->buttons() & Qt::LeftButton)) {
         return;
     }
@@ -1028,10 +1121,7 @@ void LogMemo::mouseMoveEvent(QMouseEvent* event) {
         }
         return;
     }
-    if (!selectingByMouse_) {
-        return;
-    }
-    moveByMouse(point, true);
+    dragBy(point);
     if (event->source() != Qt::MouseEventNotSynthesized) {
         return;
     }
@@ -1042,11 +1132,31 @@ void LogMemo::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
+// The left button held and moved: by lines, by words or by characters.
+void LogMemo::dragBy(const QPoint& point) {
+    const int position = positionAt(point);
+    edit(
+            [&] {
+                if (selects(clickedLine_)) {
+                    extendByLines(position);
+                } else if (selects(clickedWord_)) {
+                    extendByWords(position, point.x() + horizontalOffset());
+                } else if (mousePressed_) {
+                    setMouseCaret(position, true);
+                }
+            },
+            false);
+}
+
 void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->source() == Qt::MouseEventNotSynthesized && autoScroll_.isActive()) {
+        autoScroll_.stop();
+        ensureCaretVisible();  // where the auto-scroll left the caret
+    }
     autoScroll_.stop();
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         event->accept();
-        edit([&] { model_.setPosition(positionAt(event->position().toPoint())); });
+        edit([&] { setMouseCaret(positionAt(event->position().toPoint()), false); }, false);
         pasteFrom(QClipboard::Selection);
         return;
     }
@@ -1056,11 +1166,12 @@ void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
     if (dragFrom_) {
         // A click in the selection that did not drag: the caret goes there.
         dragFrom_.reset();
-        selectingWords_ = false;
-        moveByMouse(event->position().toPoint(), false);
+        mousePressed_ = false;
+        edit([&] { setMouseCaret(positionAt(event->position().toPoint()), false); }, false);
+        return;
     }
-    if (selectingByMouse_) {
-        selectingByMouse_ = false;
+    if (mousePressed_) {
+        mousePressed_ = false;
         if (model_.hasSelection()) {
             toClipboard(model_.selectedText(), QClipboard::Selection);
         }
@@ -1074,11 +1185,21 @@ void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     dragFrom_.reset();
     preedit_.clear();
     const QPoint point = event->position().toPoint();
-    selectingWords_ = false;
-    moveByMouse(point, false);
-    selectWordAt(model_.position());
-    selectingWords_ = true;
-    selectingByMouse_ = true;
+    edit(
+            [&] {
+                setMouseCaret(positionAt(point), false);
+                if (!model_.line(model_.lineAt(model_.position()).first).isEmpty()) {
+                    // QTextCursor's word under the cursor: to the word's start, then to its end.
+                    if (const std::optional<int> start = startOfWord(model_.position())) {
+                        model_.setPosition(*start);
+                    }
+                    if (const std::optional<int> end = endOfWord(model_.position())) {
+                        model_.setPosition(*end, true);
+                    }
+                }
+                clickedWord_ = Selection{model_.selectionStart(), model_.selectionEnd()};
+            },
+            false);
     tripleClickAt_ = point;
     tripleClick_.start(QApplication::doubleClickInterval(), this);
     if (model_.hasSelection()) {
@@ -1108,9 +1229,7 @@ void LogMemo::timerEvent(QTimerEvent* event) {
         // further out the pointer, the sooner the next line or step.
         const QRect visible = viewport()->rect();
         const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
-        if (selectingByMouse_) {
-            moveByMouse(point, true);
-        }
+        dragBy(point);
         const int deltaY = std::max(point.y() - visible.top(), visible.bottom() - point.y()) - visible.height();
         const int deltaX = std::max(point.x() - visible.left(), visible.right() - point.x()) - visible.width();
         int delta = std::max(deltaX, deltaY);
@@ -1258,6 +1377,8 @@ void LogMemo::changeEvent(QEvent* event) {
         for (int i = 0; i < lineCount(); ++i) {
             model_.setMeasuredWidth(i, -1);
         }
+        widest_ = viewport()->width();
+        widestLine_ = -1;
         adjustScrollBars();
     }
     viewport()->update();

@@ -144,9 +144,10 @@ private:
     int lineTop(int line) const;  // in viewport coordinates
     int lineAtY(int y) const;
     int linesInView() const;  // whole lines the viewport holds
-    qreal lineWidth(int line) const;
     void measure(int line) const;
     void measured(int line, float width) const;
+    void noteChange(int position, int removed, int added);
+    void relayoutChange();
     qreal documentWidth() const;
     void adjustScrollBars();
     void setTop(int line);
@@ -168,8 +169,18 @@ private:
     int columnAt(int line, qreal x) const;
     qreal horizontalOffset() const;
 
-    void moveByMouse(const QPoint& point, bool keepAnchor);
-    void selectWordAt(int position);
+    // A word or a line selected by a double or triple click, that the mouse extends.
+    struct Selection {
+        int from;
+        int to;
+    };
+    static bool selects(const std::optional<Selection>& clicked);
+    std::optional<int> startOfWord(int position) const;
+    std::optional<int> endOfWord(int position) const;
+    void setMouseCaret(int position, bool keepAnchor);
+    void extendByLines(int position);
+    void extendByWords(int position, qreal x);
+    void dragBy(const QPoint& point);
     void startDrag();
     void restartBlinking();
     void setPreedit(const QInputMethodEvent& event);
@@ -189,8 +200,13 @@ private:
 
     int top_ = 0;  // the first line in view
     // The widest line's width, margins and all, while the text and the measures stay.
-    mutable qreal documentWidth_ = -1;
+    mutable qreal widest_ = 0;  // the widest line laid out, margins and all
     mutable int widestLine_ = -1;
+    // The range the step being handled changed, and the lines before it.
+    int changeFrom_ = -1;
+    int changeOld_ = 0;
+    int changeNew_ = 0;
+    int linesBefore_ = 1;
     std::optional<qreal> pageY_;  // how far down the view a Page key found the caret
     bool paging_ = false;
     mutable std::vector<Shown> shown_;  // the lines laid out for the last paint, a few
@@ -205,11 +221,9 @@ private:
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
     QBasicTimer autoScroll_;
-    QPoint lastMouse_;
-    bool selectingByMouse_ = false;
-    bool selectingWords_ = false;
-    int wordAnchorFrom_ = 0;
-    int wordAnchorTo_ = 0;
+    bool mousePressed_ = false;
+    std::optional<Selection> clickedWord_;
+    std::optional<Selection> clickedLine_;
     int dropCaret_ = -1;              // where a drag passing over would drop, -1 when none
     std::optional<QPoint> dragFrom_;  // a press in the selection, that may start a drag
 };

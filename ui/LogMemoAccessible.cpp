@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 
 #include "LogMemo.h"
+#include "WordBounds.h"
 
 namespace vellaro::ui {
 
@@ -23,50 +24,6 @@ int sizeOf(const QString& text) {
 // characters either side, more than any sentence of the log has.
 constexpr int Reach = 1 << 16;
 constexpr int SentenceReach = 4096;
-
-// The blanks and the marks that end a word for QTextCursor's StartOfWord and EndOfWord.
-bool isBlank(QChar c) {
-    return c == u'\t' || c == u' ' || c == QChar::Nbsp || c == QChar::LineSeparator;
-}
-
-bool isWordSeparator(QChar c) {
-    switch (c.unicode()) {
-        case '.':
-        case ',':
-        case '?':
-        case '!':
-        case '@':
-        case '#':
-        case '$':
-        case ':':
-        case ';':
-        case '-':
-        case '<':
-        case '>':
-        case '[':
-        case ']':
-        case '(':
-        case ')':
-        case '{':
-        case '}':
-        case '=':
-        case '/':
-        case '+':
-        case '%':
-        case '&':
-        case '^':
-        case '*':
-        case '\'':
-        case '"':
-        case '`':
-        case '~':
-        case '|':
-        case '\\':
-            return true;
-        default:
-            return false;
-    }
-}
 
 // The text interface of the plain text edit, on the log's lines: every answer is what the
 // plain text edit's interface gives (its quirks too: an offset out of range is taken as
@@ -310,7 +267,7 @@ private:
     int startOfWord(int line, int column) const {
         const QString& text = model().line(line);
         const int size = sizeOf(text);
-        if (column == 0 || (column == size && (isBlank(text[column - 1]) || isWordSeparator(text[column - 1])))) {
+        if (column == 0 || (column == size && (isWordBlank(text[column - 1]) || isWordSeparator(text[column - 1])))) {
             return column;
         }
         return model().previousInLine(line, column < size ? column + 1 : column, true);
@@ -330,7 +287,7 @@ private:
                 ++column;
             }
         } else {
-            while (column < end && !isBlank(text[column]) && !isWordSeparator(text[column])) {
+            while (column < end && !isWordBlank(text[column]) && !isWordSeparator(text[column])) {
                 ++column;
             }
         }

@@ -35,7 +35,7 @@ bool isBreak(QChar c) {
 
 // Extends a slice so that it splits no surrogate pair.
 void widenToPairs(const QString& text, int& from, int& to) {
-    if (from > 0 && text[from].isLowSurrogate()) {
+    if (from > 0 && from < sizeOf(text) && text[from].isLowSurrogate()) {
         --from;
     }
     if (to < sizeOf(text) && to > 0 && text[to].isLowSurrogate()) {

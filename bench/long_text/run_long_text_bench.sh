@@ -11,7 +11,7 @@
 # In the log, for one line of each script (letters, digits, letters with combining accents,
 # Hebrew, letters with tabs) at each size of VELLARO_LOG_SIZES (default 10^6 and 10^7):
 #   paste  Ctrl+V to the line showing, the view at its end,
-#   type   a letter typed at its end, shown,
+#   type   a letter typed at its end (at its start for Hebrew, whose end is out of view), shown,
 #   home   Ctrl+Home, the view back at its start,
 #   select Ctrl+Shift+End, the whole line selected and shown,
 #   idle   the program's CPU over 10 s with the caret in the line,
@@ -160,12 +160,16 @@ measure_log_line() {
     click "${memo_spot[@]}"
     xclip -selection clipboard -i "$scratch/text"
     sleep 0.3
-    for step in "key --clearmodifiers ctrl+v" "type x" "key --clearmodifiers ctrl+Home" \
+    # A right-to-left line is aligned to the right and runs on to the left out of reach, as
+    # in Qt's plain text edit: only its start shows, so the letter is typed there.
+    local typing="type x"
+    [[ $1 == hebrew ]] && typing="key --clearmodifiers ctrl+Home type x"
+    for step in "key --clearmodifiers ctrl+v" "$typing" "key --clearmodifiers ctrl+Home" \
         "key --clearmodifiers ctrl+shift+End"; do
         # A letter typed at the end of a repeating line shows at the right edge only: the
         # line moves left by a letter, which may leave the rest looking the same.
         local region=("${memo_region[@]}")
-        [[ $step == "type x" ]] && region=("${memo_line[@]}")
+        [[ $step == "$typing" ]] && region=("${memo_line[@]}")
         # shellcheck disable=SC2086
         results+=("$(probe_region_ms "${region[@]}" xdotool $step)")
         [[ ${results[-1]} == timeout ]] && break

@@ -29,6 +29,23 @@ template struct RecordingSwitchOf<&QTextDocumentPrivate::undoEnabled>;
 
 class PlainLog : public QPlainTextEdit {
 public:
+    // Whether every line is as high as the first: a glyph of a fallback font with other
+    // metrics makes Qt's line taller, where the log draws every line alike.
+    bool linesAlike() const {
+        const auto height = [this](const QTextBlock& block) {
+            // The last line's rectangle holds the bottom margin too.
+            const qreal margin = block.next().isValid() ? 0 : document()->documentMargin();
+            return blockBoundingRect(block).height() - margin;
+        };
+        const qreal first = height(document()->firstBlock());
+        for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+            if (height(block) != first) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     explicit PlainLog(QWidget* parent = nullptr) : QPlainTextEdit(parent) {
         setLineWrapMode(QPlainTextEdit::NoWrap);
         setTabChangesFocus(true);

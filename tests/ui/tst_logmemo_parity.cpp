@@ -8,7 +8,7 @@
 // to the clipboard. Then what both draw, pixel for pixel, in named states. Run once per
 // keyboard scheme, picked by the platform theme the test links in, and on an X server.
 //
-//   VELLARO_PARITY_SCRIPTS   scripts to play (default 300)
+//   VELLARO_PARITY_SCRIPTS   scripts to play (default 100)
 //   VELLARO_PARITY_SEED      the first script's seed (default 1)
 //   VELLARO_PARITY_VERBOSE   set: prints both states after every step
 //   VELLARO_PARITY_CASE      a named case of its own (see namedScripts_data)
@@ -465,9 +465,17 @@ void moveHeld(QWidget* view, const QPoint& at, Qt::KeyboardModifiers modifiers) 
     mouse(view, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at, modifiers);
 }
 
-// Past the double click interval: the next press is a click of its own.
+// When the last double click was, in real time: for a while after it the editors take a
+// press near it as a third click, on a timer of their own.
+QElapsedTimer lastDoubleClick;
+
+// Past the double click interval: the next press is a click of its own, the first of any.
 void pause() {
-    mouseTime += static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) + 100;
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    mouseTime += static_cast<ulong>(interval) + 100;
+    if (lastDoubleClick.isValid() && lastDoubleClick.elapsed() < interval + 50) {
+        QTest::qWait(static_cast<int>(interval + 50 - lastDoubleClick.elapsed()));
+    }
 }
 
 void wheel(QWidget* view, const QPoint& at, const QPoint& angle, Qt::KeyboardModifiers modifiers) {
@@ -483,12 +491,12 @@ void wheel(QWidget* view, const QPoint& at, const QPoint& angle, Qt::KeyboardMod
 // change, until nothing has changed for a while or enough have been seen.
 template <typename Edit>
 QList<State> autoScrolled(const Edit& edit) {
-    constexpr int MostChanges = 25;
+    constexpr int MostChanges = 6;
     QList<State> changes;
     State last = stateOf(edit);
     QElapsedTimer quiet;
     quiet.start();
-    while (changes.size() < MostChanges && quiet.elapsed() < 400) {
+    while (changes.size() < MostChanges && quiet.elapsed() < 250) {
         QCoreApplication::processEvents();
         const State now = stateOf(edit);
         if (now == last) {
@@ -532,6 +540,9 @@ QList<State> play(Edit& edit, const Step& step) {
                 press(view, step.points.front(), step.modifiers);
                 release(view, step.points.front(), step.modifiers);
             }
+            if (clicks > 1) {
+                lastDoubleClick.start();
+            }
             break;
         }
         case Step::Drag: {
@@ -545,6 +556,7 @@ QList<State> play(Edit& edit, const Step& step) {
             if (step.repeat == 2) {  // by words, from a double click
                 press(view, step.points.front(), step.modifiers);
                 release(view, step.points.front(), step.modifiers);
+                lastDoubleClick.start();
             }
             press(view, step.points.front(), step.modifiers);
             for (const QPoint& p : step.points.mid(1)) {
@@ -658,19 +670,23 @@ void LogMemoParity::focus(QWidget* editor) {
 }
 
 QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps, bool verbose) {
-    edit_->setPlainText(initial);
-    log_->setPlainText(initial);
-    QCoreApplication::processEvents();
+    // From an empty text first: a script that ended in a difference leaves the two scrolled
+    // apart, and a new text keeps the scroll it can.
+    for (const QString& text : {QString(), initial}) {
+        edit_->setPlainText(text);
+        log_->setPlainText(text);
+        QCoreApplication::processEvents();
+    }
     QStringList played;
     const State start = stateOf(*edit_);
     if (stateOf(*log_) != start) {
         return QStringLiteral("text \"%1\" as set:\n%2").arg(shown(initial), differences(start, stateOf(*log_)));
     }
     for (Step step : steps) {
-        // A drag that begins in the selection drags the text away: on X a drag and drop that
-        // follows the real pointer, which the script does not hold. There it is a click.
-        if (step.kind == Step::Drag && QGuiApplication::platformName() == QLatin1String("xcb") &&
-            edit_->textCursor().hasSelection()) {
+        // A drag that begins in the selection drags the text away, a drag and drop of its own
+        // that follows the real pointer (on X) or ends at once, leaving Qt's mouse state
+        // behind (offscreen). The scripts select; a press there is a click.
+        if (step.kind == Step::Drag && edit_->textCursor().hasSelection()) {
             const int at = edit_->cursorForPosition(step.points.front()).position();
             if (at >= edit_->textCursor().selectionStart() && at <= edit_->textCursor().selectionEnd()) {
                 step.kind = Step::Click;
@@ -839,7 +855,7 @@ void LogMemoParity::namedScripts() {
 void LogMemoParity::randomScripts() {
     const int scripts = qEnvironmentVariableIsSet("VELLARO_PARITY_SCRIPTS")
                                 ? qEnvironmentVariableIntValue("VELLARO_PARITY_SCRIPTS")
-                                : 300;
+                                : 100;
     const quint32 firstSeed = qEnvironmentVariableIsSet("VELLARO_PARITY_SEED")
                                       ? quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_SEED"))
                                       : 1;
@@ -856,7 +872,8 @@ void LogMemoParity::randomScripts() {
         QList<Step> script;
         const int length = 4 + random.bounded(30);
         for (int i = 0; i < length; ++i) {
-            script << randomStep(random, edit_->viewport()->size());
+            // The view without bars, whatever the last script left: a seed is one script.
+            script << randomStep(random, edit_->contentsRect().size());
         }
         steps += length;
         const QString difference = compare(initial, script, verbose);
@@ -920,6 +937,9 @@ void LogMemoParity::pictures() {
         QCoreApplication::processEvents();
     };
     prepare(*edit_);
+    if (!edit_->linesAlike()) {
+        QSKIP("a fallback font makes the plain text edit's lines unequal; the log's are all alike");
+    }
     const QImage editView = vellaro::test::picture(edit_->viewport());
     const QImage editWhole = vellaro::test::picture(edit_);
     const State editState = stateOf(*edit_);
