@@ -2,9 +2,9 @@
 # One line of 10^7 characters pasted into the log of the real program under Xvfb and
 # openbox, for each script given: the program must take it, take a letter typed after it
 # and a press of +, and show all three in its log, each step within a generous bound; then
-# close with exit code 0. Scripts: letters, digits. With the line of letters it must also
-# fall back to idle with the caret at the line's end: it used to draw the whole line at
-# every blink of the caret, 100 % of a core.
+# fall back to idle with the caret at the line's end (it used to lay out and draw the whole
+# line at every blink of the caret, 100 % of a core) and close with exit code 0. Scripts:
+# letters, digits, combining (letters with a combining accent), hebrew, tabs.
 #
 #   e2e_log_long_line.sh <path to vellaro> [script...]
 set -euo pipefail
@@ -12,10 +12,10 @@ set -euo pipefail
 program=$(realpath "$1")
 shift
 scripts=("$@")
-((${#scripts[@]})) || scripts=(letters digits)
+((${#scripts[@]})) || scripts=(letters digits combining hebrew tabs)
 readonly size=10000000
-readonly step_bound=120 # seconds; the paste of 10^7 letters took 9.5 s, a letter typed after it 14 s
-readonly idle_bound=30  # per cent of one core over idle_seconds, with the caret in the line of letters
+readonly step_bound=30 # seconds; a paste of 10^7 characters once took up to 21 s, now under 0.2 s
+readonly idle_bound=10 # per cent of one core over idle_seconds, with the caret in the line
 readonly idle_seconds=10
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
@@ -27,7 +27,8 @@ make_line() {
     python3 - "$1" "$2" "$size" <<'PY'
 import sys
 script, path, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
-unit = {"letters": "a", "digits": "0123456789"}[script]
+unit = {"letters": "a", "digits": "0123456789", "combining": "e\u0301",
+        "hebrew": "\u05d0\u05d1\u05d2 ", "tabs": "ab\t"}[script]
 open(path, "w", encoding="utf-8").write((unit * (size // len(unit) + 1))[:size])
 PY
 }
@@ -54,6 +55,7 @@ need_tools Xvfb openbox xdotool xclip python3
 x_session_start "$scratch" openbox || fail "no X session"
 for script in "${scripts[@]}"; do
     make_line "$script" "$scratch/line"
+    bytes=$(stat -c %s "$scratch/line") # the line in UTF-8, as the copy comes
     x_session_launch "$scratch/vellaro.log" "$program"
     pid=$x_session_program_pid
     program_window_find || fail "$script: no window"
@@ -74,23 +76,22 @@ for script in "${scripts[@]}"; do
     while ((SECONDS - start < 3 * step_bound)); do
         alive "$pid" || fail "$script: the program died"
         copy_log "$scratch/copied" && tail=$(tail -c ${#expected} "$scratch/copied")
-        [[ $tail == "$expected" && $(stat -c %s "$scratch/copied") -eq $((size + ${#expected})) ]] && break
+        [[ $tail == "$expected" && $(stat -c %s "$scratch/copied") -eq $((bytes + ${#expected})) ]] && break
         sleep 1
     done
     [[ $tail == "$expected" ]] ||
         fail "$script: within $((3 * step_bound))s the log does not end in the letter and the press's line (it ends '${tail:0:40}')"
-    cmp -s -n "$size" "$scratch/line" "$scratch/copied" ||
+    cmp -s -n "$bytes" "$scratch/line" "$scratch/copied" ||
         fail "$script: the log does not start with the pasted line ($(stat -c %s "$scratch/copied") bytes copied)"
     log "$script: $size characters pasted, a letter typed, + pressed: all in the log after $((SECONDS - start))s"
-    if [[ $script == letters ]]; then
-        click_at "${memo1_spot[@]}"
-        keys ctrl+Home End
-        sleep 2
-        idle=$(x_session_cpu "$pid" "$idle_seconds")
-        log "$script: ${idle}% CPU over ${idle_seconds}s with the caret at the line's end"
-        [[ -n ${VELLARO_E2E_SANITIZED:-} ]] ||
-            awk -v i="$idle" -v b="$idle_bound" 'BEGIN { exit !(i <= b) }' || fail "$script: ${idle}% CPU while idle, over ${idle_bound}%"
-    fi
+    click_at "${memo1_spot[@]}"
+    keys ctrl+Home End
+    sleep 2
+    idle=$(x_session_cpu "$pid" "$idle_seconds")
+    log "$script: ${idle}% CPU over ${idle_seconds}s with the caret at the line's end"
+    [[ -n ${VELLARO_E2E_SANITIZED:-} ]] ||
+        awk -v i="$idle" -v b="$idle_bound" 'BEGIN { exit !(i <= b) }' || fail "$script: ${idle}% CPU while idle, over ${idle_bound}%"
+
     program_window_close || fail "$script: Alt+F4 did not end the program with exit code 0"
 done
 log "passed"
