@@ -51,9 +51,9 @@ void notifyAccessibility(QAccessibleEvent&& event) {
 
 LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     installLogMemoAccessibility();
-    // Without wrapping every line is one step of the bar, so a click in its groove pages by
-    // the bar's own page step, one screenful of lines.
+    // Without wrapping every line is one step of the bar.
     setVerticalScrollBar(new QuietScrollBar(Qt::Vertical, this));
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &LogMemo::verticalBarAction);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_KeyCompression);
@@ -430,6 +430,7 @@ void LogMemo::relayoutChange() {
     if (first == last && added == 0) {
         model_.setMeasuredWidth(first, -1);
         measure(first);
+        reach(first);  // the line is repainted where it is found
         return;
     }
     for (int line = first; line <= last; ++line) {
@@ -442,6 +443,37 @@ void LogMemo::relayoutChange() {
         const float known = model_.measuredWidth(0);
         widest_ = known >= 0 ? qreal{known} + 2 * margin() : 0;
         widestLine_ = 0;
+    }
+    // One line more at the end repaints the changed lines alone, each where it is found;
+    // any other change repaints the whole view.
+    if (added == 1 && last == lineCount() - 1) {
+        for (int line = first; line <= last; ++line) {
+            reach(line);
+        }
+    }
+}
+
+// As the plain text edit finds where a line is: it lays out the lines from the top one
+// towards it, while they are within two views down or one view up, and else the line
+// alone. Every line laid out on the way counts for the width.
+void LogMemo::reach(int line) const {
+    const qreal height = lineHeight();
+    const auto blockHeight = [&](int i) { return height + (i == lineCount() - 1 ? margin() : 0); };
+    const int view = viewport()->height();
+    int current = std::min(top_, lineCount() - 1);
+    measure(current);
+    const int topHeight = static_cast<int>(blockHeight(current));
+    qreal offset = 0;
+    while (current < line && offset - topHeight <= 2 * view) {
+        offset += blockHeight(current);
+        measure(++current);
+    }
+    while (current > line && offset + topHeight >= -view) {
+        measure(--current);
+        offset -= blockHeight(current);
+    }
+    if (current != line) {
+        measure(line);
     }
 }
 
@@ -543,9 +575,9 @@ void LogMemo::ensureCaretVisible() {
     }
 }
 
-// Page Up and Page Down as the plain text edit takes them: the view moves by the lines that
-// fit, and the caret goes along, line by line with the x it wants, until it is as far down
-// the view as it was; at either end the caret goes to the first or the last line.
+// Page Up and Page Down as the plain text edit takes them: the view moves a page, and the
+// caret goes along, line by line with the x it wants, until it is as far down the view as
+// it was; at either end the caret goes to the first or the last line.
 void LogMemo::pageUpDown(bool down, bool keepAnchor) {
     ensureCaretVisible();
     const qreal height = lineHeight();
@@ -554,46 +586,8 @@ void LogMemo::pageUpDown(bool down, bool keepAnchor) {
     if (!pageY_) {
         pageY_ = caretY() - offset();
     }
-    qreal lastY = *pageY_;
-    const qreal visibleTop = offset();
-    const qreal visibleHeight = viewport()->height();
-    const auto blockHeight = [&](int line) { return height + (line == lineCount() - 1 ? margin() : 0); };
-    if (down) {
-        int line = top_;
-        qreal reach = 0;
-        bool atEnd = false;
-        while (reach + blockHeight(line) <= visibleTop + visibleHeight) {
-            if (line + 1 >= lineCount()) {
-                atEnd = true;
-                lastY = visibleTop + visibleHeight;
-                break;
-            }
-            reach += blockHeight(line);
-            ++line;
-        }
-        if (!atEnd) {
-            setTop(line);
-        }
-    } else {
-        const qreal previousTop = visibleTop - visibleHeight;
-        int line = top_;
-        qreal reach = 0;
-        while (reach >= previousTop) {
-            if (line == 0) {
-                if (top_ == 0) {
-                    lastY = 0;
-                }
-                break;
-            }
-            --line;
-            reach -= blockHeight(line);
-        }
-        if (0 < previousTop - reach && line + 1 < lineCount() && line + 1 != top_) {
-            ++line;
-        }
-        setTop(line);
-    }
-    lastY += offset();
+    qreal lastY = pageView(down, *pageY_);
+    lastY += offset();  // where the view is now
     const LogModel::Move step = down ? LogModel::Move::Down : LogModel::Move::Up;
     paging_ = true;
     edit([&] {
@@ -603,6 +597,60 @@ void LogMemo::pageUpDown(bool down, bool keepAnchor) {
         } while (moved && (down ? caretY() < lastY : caretY() > lastY));
     });
     paging_ = false;
+}
+
+// The view a page on, as the plain text edit moves it for the Page keys and for a click in
+// the bar's groove: by the lines that fit, each laid out on the way. Gives the y the caret
+// is to go to: the one it had, or the last or the first line's at either end.
+qreal LogMemo::pageView(bool down, qreal lastY) {
+    const qreal height = lineHeight();
+    const qreal visibleTop = top_ == 0 ? -margin() : qreal(0);
+    const qreal visibleHeight = viewport()->height();
+    const auto blockHeight = [&](int line) {
+        measure(line);
+        return height + (line == lineCount() - 1 ? margin() : 0);
+    };
+    if (down) {
+        int line = top_;
+        qreal reach = 0;
+        qreal lineHeight = blockHeight(line);
+        while (reach + lineHeight <= visibleTop + visibleHeight) {
+            if (line + 1 >= lineCount()) {
+                return visibleTop + visibleHeight;  // the view stays, the caret goes to the end
+            }
+            reach += lineHeight;
+            lineHeight = blockHeight(++line);
+        }
+        setTop(line);
+        return lastY;
+    }
+    const qreal previousTop = visibleTop - visibleHeight;
+    int line = top_;
+    qreal reach = 0;
+    while (reach >= previousTop) {
+        if (line == 0) {
+            if (top_ == 0) {
+                lastY = 0;
+            }
+            break;
+        }
+        --line;
+        reach -= blockHeight(line);
+    }
+    if (0 < previousTop - reach && line + 1 < lineCount() && line + 1 != top_) {
+        ++line;
+    }
+    setTop(line);
+    return lastY;
+}
+
+// A click in the groove of the vertical bar pages the view as Page Up and Page Down do,
+// without the caret: the bar's own page step would miss the margin at the top.
+void LogMemo::verticalBarAction(int action) {
+    if (action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub) {
+        pageView(action == QAbstractSlider::SliderPageStepAdd, 0);
+        forgetShown();
+    }
 }
 
 // --- what is shown of a line --------------------------------------------------------------
@@ -735,16 +783,7 @@ int LogMemo::columnAt(int line, qreal x) const {
 
 QRect LogMemo::cursorRect() const {
     const auto [line, column] = model_.lineAt(model_.position());
-    // The plain text edit finds the caret's line by laying out the lines from the top one
-    // to it, within two views of it, or else the caret's line alone: those count too.
-    const int reach = 2 * linesInView() + 2;
-    if (std::abs(line - top_) <= reach) {
-        for (int i = std::min(line, top_); i <= std::max(line, top_) && i < lineCount(); ++i) {
-            measure(i);
-        }
-    } else {
-        measure(line);
-    }
+    reach(line);
     // Rounded where the document has it, then scrolled, as the plain text edit gives it.
     const int x = qRound(xOf(line, column)) - static_cast<int>(horizontalOffset());
     return {x, lineTop(line), CaretWidth, static_cast<int>(lineHeight())};
@@ -877,12 +916,12 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
     // leaves the primary selection too.
     const bool copying = event->matches(QKeySequence::Copy);
     const bool keepView = copying || event->matches(QKeySequence::SelectAll);
-    bool handled = false;
-    edit([&] { handled = model_.handleKey(event); }, !keepView);
-    if (!handled) {
-        event->ignore();
+    const State before = state();
+    if (!model_.handleKey(event)) {
+        event->ignore();  // a key that does nothing leaves the view alone, a lone Shift too
         return;
     }
+    changed(before, !keepView);
     event->accept();
     if (model_.hasSelection() && !copying) {
         toClipboard(model_.selectedText(), QClipboard::Selection);

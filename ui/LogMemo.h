@@ -145,6 +145,7 @@ private:
     int lineAtY(int y) const;
     int linesInView() const;  // whole lines the viewport holds
     void measure(int line) const;
+    void reach(int line) const;
     void measured(int line, float width) const;
     void noteChange(int position, int removed, int added);
     void relayoutChange();
@@ -153,6 +154,8 @@ private:
     void setTop(int line);
     void ensureCaretVisible();
     void pageUpDown(bool down, bool keepAnchor);
+    qreal pageView(bool down, qreal lastY);
+    void verticalBarAction(int action);
     void setTextWidth();
 
     // --- what is shown of a line: the whole line, or the part of a long line in view

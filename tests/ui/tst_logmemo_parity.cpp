@@ -714,6 +714,11 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
         if (verbose) {
             qInfo("%s\n    edit: %s\n    log:  %s", qPrintable(step.name()), qPrintable(describe(expected)),
                   qPrintable(describe(actual)));
+            for (qsizetype i = 0; i < std::max(editPassed.size(), logPassed.size()); ++i) {
+                qInfo("    on the way, %lld\n    edit: %s\n    log:  %s", static_cast<long long>(i + 1),
+                      i < editPassed.size() ? qPrintable(describe(editPassed[i])) : "-",
+                      i < logPassed.size() ? qPrintable(describe(logPassed[i])) : "-");
+            }
         }
         const auto where = [&] {
             return QStringLiteral("text \"%1\", steps: %2").arg(shown(initial), played.join(QStringLiteral(", ")));
