@@ -383,6 +383,7 @@ qreal LogMemo::documentWidth() const {
 void LogMemo::measured(int line, float width) const {
     model_.setMeasuredWidth(line, width);
     const qreal wide = qreal{width} + 2 * margin();
+    const qreal before = widest_;
     if (wide > widest_) {
         widest_ = wide;
         widestLine_ = line;
@@ -395,6 +396,21 @@ void LogMemo::measured(int line, float width) const {
                 widestLine_ = i;
             }
         }
+    }
+    if (widest_ != before) {
+        widthChanged();
+    }
+}
+
+// A wider or narrower document tells the horizontal bar at once, as the plain text edit's
+// layout does, so that the bar shows or hides with the step that laid the line out.
+void LogMemo::widthChanged() const {
+    if (painting_) {
+        return;
+    }
+    const int maximum = static_cast<int>(documentWidth()) - viewport()->width();
+    if (maximum != horizontalScrollBar()->maximum()) {
+        horizontalScrollBar()->setRange(0, maximum);
     }
 }
 
@@ -820,6 +836,7 @@ int LogMemo::positionAt(const QPoint& point) const {
 
 void LogMemo::paintEvent(QPaintEvent* event) {
     laidOutLastPaint_ = 0;
+    painting_ = true;
     QPainter painter(viewport());
     QRect area = event->rect();
     // The right margin stays clean of a selection's end, as in the plain text edit.
@@ -879,13 +896,9 @@ void LogMemo::paintEvent(QPaintEvent* event) {
             }
         }
     }
-    {
-        // Lines measured while painting may widen the document.
-        const int maximum = static_cast<int>(documentWidth()) - viewport()->width();
-        if (maximum != horizontalScrollBar()->maximum()) {
-            horizontalScrollBar()->setRange(0, maximum);
-        }
-    }
+    // Lines measured while painting may widen the document.
+    painting_ = false;
+    widthChanged();
 }
 
 // --- keys ---------------------------------------------------------------------------------

@@ -151,6 +151,7 @@ private:
     void relayoutChange();
     qreal documentWidth() const;
     void adjustScrollBars();
+    void widthChanged() const;
     void setTop(int line);
     void ensureCaretVisible();
     void pageUpDown(bool down, bool keepAnchor);
@@ -205,6 +206,7 @@ private:
     // The widest line's width, margins and all, while the text and the measures stay.
     mutable qreal widest_ = 0;  // the widest line laid out, margins and all
     mutable int widestLine_ = -1;
+    bool painting_ = false;  // the horizontal bar's range waits for the end of the paint
     // The range the step being handled changed, and the lines before it.
     int changeFrom_ = -1;
     int changeOld_ = 0;
