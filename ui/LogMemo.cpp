@@ -1208,7 +1208,8 @@ void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
     autoScroll_.stop();
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         event->accept();
-        edit([&] { setMouseCaret(positionAt(event->position().toPoint()), false); }, false);
+        // Placed by the point, as Qt places it: a word or line clicked before stays.
+        edit([&] { model_.setPosition(positionAt(event->position().toPoint())); }, false);
         pasteFrom(QClipboard::Selection);
         return;
     }
@@ -1216,10 +1217,11 @@ void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (dragFrom_) {
-        // A click in the selection that did not drag: the caret goes there.
+        // A click in the selection that did not drag: the caret goes there, and a word or
+        // line clicked before stays for Shift and the next drag, as in Qt.
         dragFrom_.reset();
         mousePressed_ = false;
-        edit([&] { setMouseCaret(positionAt(event->position().toPoint()), false); }, false);
+        edit([&] { model_.setPosition(positionAt(event->position().toPoint())); }, false);
         return;
     }
     if (mousePressed_) {
@@ -1239,7 +1241,8 @@ void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     edit(
             [&] {
-                setMouseCaret(positionAt(point), false);
+                // Placed by the point: a line clicked three times before stays, as in Qt.
+                model_.setPosition(positionAt(point));
                 if (!model_.line(model_.lineAt(model_.position()).first).isEmpty()) {
                     // QTextCursor's word under the cursor: to the word's start, then to its end.
                     if (const std::optional<int> start = startOfWord(model_.position())) {
