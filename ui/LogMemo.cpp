@@ -1097,8 +1097,10 @@ void LogMemo::extendByWords(int position, qreal x) {
         model_.setPosition(word.to, true);
         return;
     }
+    // As Qt's cursor moves to the word's start: a point already at a start moves nothing,
+    // and a selection that moves nothing stays.
     const std::optional<int> start = startOfWord(position);
-    if (!start) {
+    if (!start || *start == position) {
         return;
     }
     const std::optional<int> end = endOfWord(*start);
