@@ -919,9 +919,7 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
         if (event->matches(page.key)) {
             pageUpDown(page.down, page.keepAnchor);
             event->accept();
-            if (model_.hasSelection()) {
-                toClipboard(model_.selectedText(), QClipboard::Selection);
-            }
+            selectionToPrimary();
             return;
         }
     }
@@ -936,8 +934,8 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
     }
     changed(before, !keepView);
     event->accept();
-    if (model_.hasSelection() && !copying) {
-        toClipboard(model_.selectedText(), QClipboard::Selection);
+    if (!copying) {
+        selectionToPrimary();
     }
 }
 
@@ -1086,6 +1084,13 @@ void LogMemo::extendByLines(int position) {
         const int end = model_.lineStart(index) + sizeOf(model_.line(index));
         model_.setPosition(std::min(end + 1, model_.length()), true);
     }
+    selectionToPrimary();  // at once, as Qt's extension does, before the button is up
+}
+
+void LogMemo::selectionToPrimary() const {
+    if (model_.hasSelection()) {
+        toClipboard(model_.selectedText(), QClipboard::Selection);
+    }
 }
 
 // After a double click: the selection grows by whole words from the word clicked, to the
@@ -1116,6 +1121,7 @@ void LogMemo::extendByWords(int position, qreal x) {
     }
     model_.setPosition(position < word.to ? word.to : word.from);
     model_.setPosition(x - startX < endX - x ? *start : *end, true);
+    selectionToPrimary();
 }
 
 void LogMemo::mousePressEvent(QMouseEvent* event) {
@@ -1228,9 +1234,7 @@ void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (mousePressed_) {
         mousePressed_ = false;
-        if (model_.hasSelection()) {
-            toClipboard(model_.selectedText(), QClipboard::Selection);
-        }
+        selectionToPrimary();
     }
 }
 
@@ -1259,9 +1263,7 @@ void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
             false);
     tripleClickAt_ = point;
     tripleClick_.start(QApplication::doubleClickInterval(), this);
-    if (model_.hasSelection()) {
-        toClipboard(model_.selectedText(), QClipboard::Selection);
-    }
+    selectionToPrimary();
 }
 
 void LogMemo::startDrag() {

@@ -137,6 +137,7 @@ private:
     void tellEdits();
     void landPaste(PendingPastes::Range range, const QString& pasted);
     static void toClipboard(const QString& text, QClipboard::Mode mode);
+    void selectionToPrimary() const;
 
     // --- geometry: lines are all one height, laid out at the document margin
     qreal margin() const;

@@ -749,15 +749,20 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
 
 // Steps written as text: "k:" presses a key sequence ("k:Shift+PgDown"), "t:" types, "p:"
 // adds the program's line (\n-free), "c:x,y" clicks, "d:x,y" double clicks, "3:x,y" triple
-// clicks, "g:x,y;x,y;..." drags, "w:dy@x,y" turns the wheel.
+// clicks, "g:x,y;x,y;..." drags, "2:x,y;x,y;..." drags by words from a double click at the
+// first point, "w:dy@x,y" turns the wheel; "/shift" after a click or a drag holds Shift.
 QList<Step> parse(const QString& script) {
     QList<Step> steps;
     const auto point = [](const QString& text) {
         const QStringList xy = text.split(u',');
         return QPoint(xy.value(0).toInt(), xy.value(1).toInt());
     };
-    for (const QString& token : script.split(u'|', Qt::SkipEmptyParts)) {
+    for (QString token : script.split(u'|', Qt::SkipEmptyParts)) {
         Step step;
+        if (token.endsWith(QLatin1String("/shift"))) {
+            token.chop(6);
+            step.modifiers = Qt::ShiftModifier;
+        }
         const QString text = token.mid(2);
         switch (token.front().unicode()) {
             case u't':
@@ -781,7 +786,9 @@ QList<Step> parse(const QString& script) {
                 step.points << point(text);
                 break;
             case u'g':
+            case u'2':
                 step.kind = Step::Drag;
+                step.repeat = token.front() == u'2' ? 2 : 1;
                 for (const QString& p : text.split(u';')) {
                     step.points << point(p);
                 }
@@ -841,6 +848,26 @@ void LogMemoParity::namedScripts_data() {
     QTest::newRow("drag right past the edge") << wide << "g:20,10;120,20;280,20";
     QTest::newRow("wheel") << many << "w:-120@50,50|w:-360@50,50|w:120@50,50";
     QTest::newRow("typing at the bottom of the view") << many << "k:Down|k:Down|k:Down|k:Down|k:Down|t:x|k:Return";
+    // The bar's groove pages as Page Down does, which counts the margin at the top; a lone
+    // Shift that comes before Down does not bring the caret into view.
+    QTest::newRow("a click in the bar's groove, then Shift+Down") << many << "c:242,70|k:Shift+Down|c:242,70";
+    // Qt's layout finds where an appended line goes by laying out the lines from the top
+    // down to it, within two views: a wide line among them widens the document.
+    const QString shortLines = lines(9, QStringLiteral("%1+1=2"));
+    const QString wideLine = QStringLiteral("0123456789").repeated(40);
+    QTest::newRow("a program's line after a wide line out of view")
+            << shortLines + u'\n' + wideLine + u'\n' + shortLines << "p:2+3=5";
+    QTest::newRow("a page down to a wide line shows the bar at once")
+            << shortLines + u'\n' + wideLine + u'\n' + shortLines << "k:PgDown|k:PgDown|k:PgUp";
+    // A click in the selection, a middle click and a double click place the caret without
+    // forgetting the line clicked three times: Shift and drags go on by lines.
+    const QString three = QStringLiteral("2+3=5\n7*8=56\n1/3=0.333333333333333\n9-1=8");
+    QTest::newRow("a click in the selection keeps the line clicked") << three << "3:20,10|c:15,10|c:40,40/shift";
+    QTest::newRow("a double click keeps the line clicked") << three << "3:20,10|d:15,10|c:40,40/shift";
+    // A drag by words puts each step in the primary selection at once; one to the start of
+    // the text, a word's start, stops where Qt's cursor does not move.
+    QTest::newRow("a drag by words, then to the start") << QStringLiteral("word word word\nword word word")
+                                                        << "2:30,26;100,26;20,-10";
     // A case from the environment, to look into one: VELLARO_PARITY_CASE="k:End|g:20,10;30,160"
     // and VELLARO_PARITY_CASE_TEXT, with VELLARO_PARITY_VERBOSE for every step.
     if (qEnvironmentVariableIsSet("VELLARO_PARITY_CASE")) {
