@@ -214,6 +214,9 @@ void LogMemo::setPlainText(const QString& text) {
     changeFrom_ = -1;
     linesBefore_ = lineCount();
     pendingPastes_.clear();
+    // The words and lines clicked were in the old text, as a text cursor's selection is.
+    clickedWord_.reset();
+    clickedLine_.reset();
     // A new text shows from its first line, as the plain text edit's does.
     verticalScrollBar()->setValue(0);
     top_ = 0;
@@ -440,7 +443,12 @@ void LogMemo::relayoutChange() {
     const int changed = changeOld_ + changeNew_;
     changeFrom_ = -1;
     const int first = model_.lineAt(std::min(from, model_.length())).first;
-    const int last = model_.lineAt(std::clamp(from + changed - 1, 0, model_.length())).first;
+    // The layout looks for the change's last line at its end counted in the new text. Past
+    // the text's end there is none: every line on from the first is laid out again, and the
+    // widest line's number moves as if the change had ended before the first line.
+    const int end = std::max(0, from + changed - 1);
+    const bool endPastText = end > model_.length();
+    const int last = endPastText ? -1 : model_.lineAt(end).first;
     const int added = lineCount() - linesBefore_;
     linesBefore_ = lineCount();
     if (first == last && added == 0) {
@@ -449,8 +457,11 @@ void LogMemo::relayoutChange() {
         reach(first);  // the line is repainted where it is found
         return;
     }
-    for (int line = first; line <= last; ++line) {
+    for (int line = first; line <= (endPastText ? lineCount() - 1 : last); ++line) {
         model_.setMeasuredWidth(line, -1);
+    }
+    if (added == 0) {
+        return;
     }
     if (widestLine_ > last - added) {
         widestLine_ += added;

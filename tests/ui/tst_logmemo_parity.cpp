@@ -859,6 +859,12 @@ void LogMemoParity::namedScripts_data() {
             << shortLines + u'\n' + wideLine + u'\n' + shortLines << "p:2+3=5";
     QTest::newRow("a page down to a wide line shows the bar at once")
             << shortLines + u'\n' + wideLine + u'\n' + shortLines << "k:PgDown|k:PgDown|k:PgUp";
+    // Typed over a selection to the end, the change ends past the new text: Qt's layout then
+    // counts the widest line as one of the first, and an edit there measures all again.
+    QTest::newRow("typed over a selection to the end, then in the widest line's number")
+            << lines(15, QStringLiteral("%1+1=2")) + u'\n' + wideLine + u'\n' + lines(4, QStringLiteral("%1-1=0"))
+            << "k:Ctrl+End|k:Ctrl+Home|" + QStringLiteral("k:Down|").repeated(10) + "k:Ctrl+Shift+End|t:x|k:Ctrl+Home|" +
+                       QStringLiteral("k:Down|").repeated(6) + "t:y";
     // A click in the selection, a middle click and a double click place the caret without
     // forgetting the line clicked three times: Shift and drags go on by lines.
     const QString three = QStringLiteral("2+3=5\n7*8=56\n1/3=0.333333333333333\n9-1=8");
