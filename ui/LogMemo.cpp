@@ -417,19 +417,39 @@ void LogMemo::widthChanged() const {
     }
 }
 
-// What a step changed, as one range: where it starts, how long it was and is.
+// What a step changed, as one range: where it starts, how long it was and is, merged as
+// Qt's document merges the removals and insertions of an edit block.
 void LogMemo::noteChange(int position, int removed, int added) {
+    if (removed > 0) {
+        mergeChange(position, -removed);
+    }
+    if (added > 0) {
+        mergeChange(position, added);
+    }
+}
+
+void LogMemo::mergeChange(int from, int addedOrRemoved) {
+    const int added = std::max(0, addedOrRemoved);
+    int removed = std::max(0, -addedOrRemoved);
     if (changeFrom_ < 0) {
-        changeFrom_ = position;
+        changeFrom_ = from;
         changeOld_ = removed;
         changeNew_ = added;
         return;
     }
-    const int start = std::min(changeFrom_, position);
-    const int endBefore = std::max(changeFrom_ + changeNew_, position + removed);
-    changeOld_ += (endBefore - (changeFrom_ + changeNew_)) + (changeFrom_ - start);
-    changeNew_ = endBefore - start - removed + added;
-    changeFrom_ = start;
+    int gap = 0;
+    if (from + removed < changeFrom_) {
+        gap = changeFrom_ - from - removed;
+    } else if (from > changeFrom_ + changeNew_) {
+        gap = from - (changeFrom_ + changeNew_);
+    }
+    const int overlapStart = std::max(from, changeFrom_);
+    const int overlapEnd = std::min(from + removed, changeFrom_ + changeNew_);
+    const int removedInside = std::max(0, overlapEnd - overlapStart);
+    removed -= removedInside;
+    changeFrom_ = std::min(changeFrom_, from);
+    changeOld_ += removed + gap;
+    changeNew_ += added - removedInside + gap;
 }
 
 // As the plain text edit's layout takes a change: an edit within one line, the line count

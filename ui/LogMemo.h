@@ -149,6 +149,7 @@ private:
     void reach(int line) const;
     void measured(int line, float width) const;
     void noteChange(int position, int removed, int added);
+    void mergeChange(int from, int addedOrRemoved);
     void relayoutChange();
     qreal documentWidth() const;
     void adjustScrollBars();
