@@ -1133,10 +1133,10 @@ void LogMemo::extendByWords(int position, qreal x) {
         model_.setPosition(word.to, true);
         return;
     }
-    // As Qt's cursor moves to the word's start: a point already at a start moves nothing,
-    // and a selection that moves nothing stays.
+    // As Qt's cursor moves to the word's start: from a line's start it does not move, and
+    // then the selection stays (from any other word's start it counts as a move).
     const std::optional<int> start = startOfWord(position);
-    if (!start || *start == position) {
+    if (!start || model_.lineAt(position).second == 0) {
         return;
     }
     const std::optional<int> end = endOfWord(*start);

@@ -874,6 +874,10 @@ void LogMemoParity::namedScripts_data() {
     // the text, a word's start, stops where Qt's cursor does not move.
     QTest::newRow("a drag by words, then to the start") << QStringLiteral("word word word\nword word word")
                                                         << "2:30,26;100,26;20,-10";
+    // Onto a word's start inside a line Qt's cursor counts a move: the selection grows.
+    for (const int x : {18, 25, 32, 39}) {
+        QTest::addRow("a drag by words onto a word's start, x %d", x) << QStringLiteral("ab cd ef gh ij kl") << QStringLiteral("2:90,10;%1,10").arg(x);
+    }
     // A case from the environment, to look into one: VELLARO_PARITY_CASE="k:End|g:20,10;30,160"
     // and VELLARO_PARITY_CASE_TEXT, with VELLARO_PARITY_VERBOSE for every step.
     if (qEnvironmentVariableIsSet("VELLARO_PARITY_CASE")) {
