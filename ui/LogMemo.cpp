@@ -202,17 +202,16 @@ void LogMemo::changed(const State& before, bool showCaret) {
 void LogMemo::setPlainText(const QString& text) {
     const State before = state();
     const QString old = QAccessible::isActive() ? textBetween(model_, 0, model_.length()) : QString();
+    emptied();
     model_.setPlainText(text);
     if (QAccessible::isActive()) {
         // All of the old text goes, all of the new comes.
         edits_ = {{0, old, QString()}, {0, QString(), textBetween(model_, 0, model_.length())}};
     }
     ++revision_;
-    // Emptied, the document is as wide as its one empty line; the new lines count once laid out.
-    widest_ = 0;
-    widestLine_ = -1;
     changeFrom_ = -1;
     linesBefore_ = lineCount();
+    newTextLaidOut();
     pendingPastes_.clear();
     // The words and lines clicked were in the old text, as a text cursor's selection is.
     clickedWord_.reset();
@@ -222,6 +221,41 @@ void LogMemo::setPlainText(const QString& text) {
     top_ = 0;
     horizontalScrollBar()->setValue(0);
     changed(before);  // the caret in view: at the right edge of a right-to-left first line
+}
+
+// The widest line as Qt's layout keeps it when a document is cleared: many lines go as one
+// change past the end of the new empty text, one line is laid out again empty.
+void LogMemo::emptied() {
+    const int lines = lineCount();
+    if (lines > 1) {
+        if (widestLine_ > lines - 2) {
+            widestLine_ += 1 - lines;
+        }
+        widest_ = 0;
+        return;
+    }
+    const qreal empty = 2 * margin();
+    if (empty > widest_ || (widestLine_ == 0 && empty < widest_)) {
+        widest_ = empty;
+        widestLine_ = 0;
+    }
+}
+
+// While a new text goes in, Qt lays out its first line and its last ones before the lines
+// are counted; counted, the widest line's number moves on by the lines that came, and the
+// layouts are dropped, to be made again as the lines show.
+void LogMemo::newTextLaidOut() {
+    measure(0);
+    if (isVisible()) {
+        const qreal visible = viewport()->height() - 2 * margin() - 1;
+        measureBottom(std::clamp(static_cast<int>(std::floor(visible / lineHeight())), 0, lineCount()));
+    }
+    if (widestLine_ > 0) {
+        widestLine_ += lineCount() - 1;
+    }
+    for (int line = 0; line < lineCount(); ++line) {
+        model_.setMeasuredWidth(line, -1);
+    }
 }
 
 void LogMemo::add(const QString& line) {
@@ -530,8 +564,7 @@ void LogMemo::setTextWidth() {
     model_.setFont(font());
     if (model_.textWidth() != viewport()->width()) {
         model_.setTextWidth(viewport()->width());
-        widest_ = viewport()->width();
-        widestLine_ = -1;
+        widest_ = viewport()->width();  // the widest line's number stays, as in Qt's layout
         for (int i = 0; i < lineCount(); ++i) {
             model_.setMeasuredWidth(i, -1);
         }
@@ -550,10 +583,7 @@ void LogMemo::adjustScrollBars() {
         const int fromBottom = std::clamp(static_cast<int>(std::floor(visible / height)), 0, lineCount());
         maximum = lineCount() - fromBottom;
         page = fromBottom;
-        // The lines counted from the bottom are laid out, and so measured, as Qt's are.
-        for (int line = std::max(0, lineCount() - fromBottom - 1); line < lineCount(); ++line) {
-            measure(line);
-        }
+        measureBottom(fromBottom);
     } else {
         maximum = lineCount() - 1;
         const int spacing = fontMetrics().lineSpacing();
@@ -567,6 +597,14 @@ void LogMemo::adjustScrollBars() {
     horizontal->setRange(0, static_cast<int>(documentWidth()) - viewport()->width());
     horizontal->setPageStep(viewport()->width());
     setTop(top_);
+}
+
+// The lines counted from the bottom are laid out, and so measured, as Qt's are: the last
+// first, up to the one past those that fit.
+void LogMemo::measureBottom(int fitting) const {
+    for (int line = lineCount() - 1; line >= std::max(0, lineCount() - fitting - 1); --line) {
+        measure(line);
+    }
 }
 
 void LogMemo::setTop(int line) {

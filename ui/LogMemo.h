@@ -153,6 +153,9 @@ private:
     void relayoutChange();
     qreal documentWidth() const;
     void adjustScrollBars();
+    void measureBottom(int fitting) const;
+    void emptied();
+    void newTextLaidOut();
     void widthChanged() const;
     void setTop(int line);
     void ensureCaretVisible();
