@@ -487,6 +487,41 @@ void wheel(QWidget* view, const QPoint& at, const QPoint& angle, Qt::KeyboardMod
     QCoreApplication::processEvents();
 }
 
+// Puts the pointer where a drag is to rest. On a real display the server answers a warp
+// with a move of its own, with no button held, whenever it gets to it: arriving in the
+// middle of the next drag it would let go of the button. It is waited for here.
+class PointerArrival : public QObject {
+public:
+    explicit PointerArrival(const QPoint& at) : at_(at) { qApp->installEventFilter(this); }
+    ~PointerArrival() override { qApp->removeEventFilter(this); }
+    bool arrived() const { return arrived_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->globalPosition().toPoint() == at_) {
+            arrived_ = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPoint at_;
+    bool arrived_ = false;
+};
+
+void movePointer(const QPoint& global) {
+    if (QCursor::pos() == global) {
+        return;
+    }
+    const PointerArrival arrival(global);
+    QCursor::setPos(global);
+    QTest::qWait(10);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Past the window's edge nothing arrives, and nothing can let go of the button.
+        static_cast<void>(QTest::qWaitFor([&] { return arrival.arrived(); }, 500));
+    }
+}
+
 // While the button is held past an edge, the view scrolls on a timer: the state after each
 // change, until nothing has changed for a while or enough have been seen.
 template <typename Edit>
@@ -549,8 +584,7 @@ QList<State> play(Edit& edit, const Step& step) {
             // Where the pointer rests while the view scrolls by itself.
             const QPoint end = step.points.back();
             if (!view->rect().contains(end)) {
-                QCursor::setPos(view->mapToGlobal(end));
-                QTest::qWait(10);
+                movePointer(view->mapToGlobal(end));
             }
             pause();
             if (step.repeat == 2) {  // by words, from a double click
