@@ -997,9 +997,25 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
     const bool copying = event->matches(QKeySequence::Copy);
     const bool keepView = copying || event->matches(QKeySequence::SelectAll);
     const State before = state();
+    const bool moves = LogModel::movesCaret(*event);
+    if (!keepView && !moves) {
+        // Qt repaints the selection and the caret before a key that is not a move, a lone
+        // Shift or Ctrl too, finding each by laying out the lines towards it.
+        reachSelection(model_.anchor(), model_.position());
+    }
     if (!model_.handleKey(event)) {
-        event->ignore();  // a key that does nothing leaves the view alone, a lone Shift too
+        event->ignore();  // a key that does nothing leaves the view alone
         return;
+    }
+    if (moves) {
+        // After a move, what changed of the selection, or the old and the new selection.
+        const bool grew = before.anchor != before.position && model_.hasSelection() && model_.anchor() == before.anchor;
+        if (grew) {
+            reachSelection(before.position, model_.position(), false);
+        } else {
+            reachSelection(before.anchor, before.position);
+            reachSelection(model_.anchor(), model_.position());
+        }
     }
     changed(before, !keepView);
     event->accept();
@@ -1393,15 +1409,33 @@ void LogMemo::restartBlinking() {
 // --- focus, menus, drops --------------------------------------------------------------------
 
 void LogMemo::focusInEvent(QFocusEvent* event) {
-    restartBlinking();
-    viewport()->update();
+    repaintFocusChange();
     QAbstractScrollArea::focusInEvent(event);
 }
 
 void LogMemo::focusOutEvent(QFocusEvent* event) {
+    repaintFocusChange();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+// The lines Qt lays out to repaint a selection: towards its start, then its end; and
+// towards the caret, unless it is only the selection.
+void LogMemo::reachSelection(int anchor, int position, bool caret) const {
+    reach(model_.lineAt(std::min(anchor, position)).first);
+    if (anchor != position) {
+        reach(model_.lineAt(std::max(anchor, position)).first);
+    }
+    if (caret) {
+        reach(model_.lineAt(position).first);
+    }
+}
+
+// As the plain text edit repaints when the focus comes or goes: the selection, found from
+// its start and its end, then the caret, each found by laying out the lines towards it.
+void LogMemo::repaintFocusChange() {
+    reachSelection(model_.anchor(), model_.position());
     restartBlinking();
     viewport()->update();
-    QAbstractScrollArea::focusOutEvent(event);
 }
 
 void LogMemo::contextMenuEvent(QContextMenuEvent* event) {

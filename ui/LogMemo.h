@@ -147,6 +147,8 @@ private:
     int linesInView() const;  // whole lines the viewport holds
     void measure(int line) const;
     void reach(int line) const;
+    void repaintFocusChange();
+    void reachSelection(int anchor, int position, bool caret = true) const;
     void measured(int line, float width) const;
     void noteChange(int position, int removed, int added);
     void mergeChange(int from, int addedOrRemoved);

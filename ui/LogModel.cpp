@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,6 +32,63 @@ constexpr int MeasureReach = 1024;
 bool isBreak(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator ||
            c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+// The keys that move the caret, with or without the selection.
+struct Binding {
+    QKeySequence::StandardKey key;
+    LogModel::Move op;
+    bool keepAnchor;
+};
+const Binding moveBindings[] = {
+        {QKeySequence::MoveToNextChar, LogModel::Move::Right, false},
+        {QKeySequence::MoveToPreviousChar, LogModel::Move::Left, false},
+        {QKeySequence::SelectNextChar, LogModel::Move::Right, true},
+        {QKeySequence::SelectPreviousChar, LogModel::Move::Left, true},
+        {QKeySequence::SelectNextWord, LogModel::Move::WordRight, true},
+        {QKeySequence::SelectPreviousWord, LogModel::Move::WordLeft, true},
+        {QKeySequence::SelectStartOfLine, LogModel::Move::StartOfLine, true},
+        {QKeySequence::SelectEndOfLine, LogModel::Move::EndOfLine, true},
+        {QKeySequence::SelectStartOfBlock, LogModel::Move::StartOfLine, true},
+        {QKeySequence::SelectEndOfBlock, LogModel::Move::EndOfLine, true},
+        {QKeySequence::SelectStartOfDocument, LogModel::Move::Start, true},
+        {QKeySequence::SelectEndOfDocument, LogModel::Move::End, true},
+        {QKeySequence::SelectPreviousLine, LogModel::Move::Up, true},
+        {QKeySequence::SelectNextLine, LogModel::Move::Down, true},
+        {QKeySequence::MoveToNextWord, LogModel::Move::WordRight, false},
+        {QKeySequence::MoveToPreviousWord, LogModel::Move::WordLeft, false},
+        {QKeySequence::MoveToEndOfBlock, LogModel::Move::EndOfLine, false},
+        {QKeySequence::MoveToStartOfBlock, LogModel::Move::StartOfLine, false},
+        {QKeySequence::MoveToNextLine, LogModel::Move::Down, false},
+        {QKeySequence::MoveToPreviousLine, LogModel::Move::Up, false},
+        {QKeySequence::MoveToStartOfLine, LogModel::Move::StartOfLine, false},
+        {QKeySequence::MoveToEndOfLine, LogModel::Move::EndOfLine, false},
+        {QKeySequence::MoveToStartOfDocument, LogModel::Move::Start, false},
+        {QKeySequence::MoveToEndOfDocument, LogModel::Move::End, false},
+};
+
+// Where the next line break is, from a position on: every break is at most U+000D or at
+// least U+2028, so a block of other characters is passed over at once, a loop the compiler
+// can run many characters at a time.
+int nextBreak(const QString& text, int from) {
+    constexpr int Block = 64;
+    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+    const int size = sizeOf(text);
+    int at = from;
+    while (at + Block <= size) {
+        bool maybe = false;
+        for (int i = 0; i < Block; ++i) {
+            maybe |= data[at + i] <= u'\r' || data[at + i] >= u'\u2028';
+        }
+        if (maybe) {
+            break;
+        }
+        at += Block;
+    }
+    while (at < size && !isBreak(text[at])) {
+        ++at;
+    }
+    return at;
 }
 
 // Extends a slice so that it splits no surrogate pair.
@@ -190,7 +248,11 @@ void LogModel::rawInsertText(int position, const QString& text, std::int64_t buf
     }
     const auto [index, column] = lineAt(position);
     Line& line = lines_[static_cast<std::size_t>(index)];
-    line.text.insert(column, text);
+    if (line.text.isEmpty()) {
+        line.text = text;  // shared with the pasted text, not copied
+    } else {
+        line.text.insert(column, text);
+    }
     line.forget();
     // The piece it goes into or after, split at the column.
     std::vector<Piece>& pieces = line.pieces;
@@ -750,10 +812,7 @@ void LogModel::paste(const QString& text) {
     // The text's lines, each taken whole: a line of millions of characters is one copy.
     std::vector<QString> parts;
     int partStart = 0;
-    for (int i = 0; i < sizeOf(text); ++i) {
-        if (!isBreak(text[i])) {
-            continue;
-        }
+    for (int i = nextBreak(text, 0); i < sizeOf(text); i = nextBreak(text, i + 1)) {
         parts.push_back(text.mid(partStart, i - partStart));
         if (text[i] == u'\r' && i + 1 < sizeOf(text) && text[i + 1] == u'\n') {
             ++i;
@@ -1145,42 +1204,16 @@ void LogModel::selectAll() {
 
 // --- keys -----------------------------------------------------------------------------------
 
+bool LogModel::movesCaret(const QKeyEvent& event) {
+    return std::any_of(std::begin(moveBindings), std::end(moveBindings),
+                       [&](const Binding& binding) { return event.matches(binding.key); });
+}
+
 bool LogModel::handleKey(QKeyEvent* event) {
     lastLaidOut_ = 0;
     const auto matches = [event](QKeySequence::StandardKey key) { return event->matches(key); };
     const auto moved = [&]() -> bool {
-        struct Binding {
-            QKeySequence::StandardKey key;
-            Move op;
-            bool keepAnchor;
-        };
-        static const Binding bindings[] = {
-                {QKeySequence::MoveToNextChar, Move::Right, false},
-                {QKeySequence::MoveToPreviousChar, Move::Left, false},
-                {QKeySequence::SelectNextChar, Move::Right, true},
-                {QKeySequence::SelectPreviousChar, Move::Left, true},
-                {QKeySequence::SelectNextWord, Move::WordRight, true},
-                {QKeySequence::SelectPreviousWord, Move::WordLeft, true},
-                {QKeySequence::SelectStartOfLine, Move::StartOfLine, true},
-                {QKeySequence::SelectEndOfLine, Move::EndOfLine, true},
-                {QKeySequence::SelectStartOfBlock, Move::StartOfLine, true},
-                {QKeySequence::SelectEndOfBlock, Move::EndOfLine, true},
-                {QKeySequence::SelectStartOfDocument, Move::Start, true},
-                {QKeySequence::SelectEndOfDocument, Move::End, true},
-                {QKeySequence::SelectPreviousLine, Move::Up, true},
-                {QKeySequence::SelectNextLine, Move::Down, true},
-                {QKeySequence::MoveToNextWord, Move::WordRight, false},
-                {QKeySequence::MoveToPreviousWord, Move::WordLeft, false},
-                {QKeySequence::MoveToEndOfBlock, Move::EndOfLine, false},
-                {QKeySequence::MoveToStartOfBlock, Move::StartOfLine, false},
-                {QKeySequence::MoveToNextLine, Move::Down, false},
-                {QKeySequence::MoveToPreviousLine, Move::Up, false},
-                {QKeySequence::MoveToStartOfLine, Move::StartOfLine, false},
-                {QKeySequence::MoveToEndOfLine, Move::EndOfLine, false},
-                {QKeySequence::MoveToStartOfDocument, Move::Start, false},
-                {QKeySequence::MoveToEndOfDocument, Move::End, false},
-        };
-        for (const Binding& binding : bindings) {
+        for (const Binding& binding : moveBindings) {
             if (!matches(binding.key)) {
                 continue;
             }

@@ -137,6 +137,7 @@ public:
     // The standard keys of the desktop's keyboard scheme, and typed text. Returns false
     // for a key the log leaves to its parent.
     bool handleKey(QKeyEvent* event);
+    static bool movesCaret(const QKeyEvent& event);
 
     // The history's memory: drops the oldest steps while it is over budget.
     void trimHistory();

@@ -290,6 +290,13 @@ void X11Transfers::selectionNotified(Transfer& transfer, const xcb_selection_not
         // deleting the property (done) asks for the first.
         qCDebug(lcSelection) << "incremental transfer";
         transfer.incremental = true;
+        // The owner tells at least how much will come: room for it at once spares a copy of
+        // all that came before at each growth. Only a hint, so a modest bound on it.
+        if (xcb_get_property_value_length(value.get()) >= 4 && value->format == 32) {
+            constexpr quint32 MostReserved = 256u << 20;
+            const quint32 hint = *static_cast<const quint32*>(xcb_get_property_value(value.get()));
+            transfer.data.reserve(static_cast<qsizetype>(std::min(hint, MostReserved)));
+        }
         transfer.silence.start(timeoutMs_, this);
         return;
     }

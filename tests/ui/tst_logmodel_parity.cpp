@@ -461,6 +461,19 @@ void LogModelParity::namedCases_data() {
     QTest::newRow("paste of lines over a selection") << "abc\ndef"
                                                      << "k:Shift+Down|c:1\\n2\\n|k:Ctrl+V|k:Ctrl+Z"
                                                         "|k:Ctrl+Y";
+    // A pasted text is searched for its breaks many characters at a time: a break of each
+    // kind on either side of a block's edge splits where Qt's paste splits.
+    const std::pair<const char*, QString> breaks[] = {{"LF", QStringLiteral("\n")},
+                                                      {"CR LF", QStringLiteral("\r\n")},
+                                                      {"CR", QStringLiteral("\r")},
+                                                      {"paragraph separator", QString(QChar::ParagraphSeparator)}};
+    for (const int at : {0, 1, 63, 64, 65, 127, 128, 129, 200}) {
+        for (const auto& [name, lineBreak] : breaks) {
+            const QString text = QString(at, u'a') + lineBreak + QString(70, u'b') + lineBreak + u'c';
+            QTest::addRow("a paste broken after %d characters by %s", at, name)
+                    << "xy" << QStringLiteral("k:End|c:%1|k:Ctrl+V|k:Ctrl+Z|k:Ctrl+Y").arg(text);
+        }
+    }
     QTest::newRow("the program's line never goes with undo") << ""
                                                              << "t:a|p:2+3=5|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Y";
     QTest::newRow("empty log: the first line takes the program's") << ""
