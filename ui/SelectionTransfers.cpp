@@ -1,5 +1,7 @@
 #include "SelectionTransfers.h"
 
+#include "DecodedText.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -231,7 +233,7 @@ QString X11Transfers::decoded(const Transfer& transfer) const {
     if (transfer.target == Latin1Atom) {
         return QString::fromLatin1(transfer.data);
     }
-    return QString::fromUtf8(transfer.data);
+    return decodedWithRoom(transfer.data);
 }
 
 void X11Transfers::receive() {

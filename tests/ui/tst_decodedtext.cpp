@@ -1,0 +1,82 @@
+// The clipboard's text decoded with room after it against QString::fromUtf8, the decoding
+// it stands in for: seeded random bytes, valid and broken UTF-8 mixed, give the same text,
+// and every result has the room it promises.
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "DecodedText.h"
+
+using vellaro::ui::decodedWithRoom;
+using vellaro::ui::RoomAfterPaste;
+
+namespace {
+
+// Pieces of UTF-8 and of what is not: each script's letters, a byte order mark, stray and
+// missing continuation bytes, overlong forms, encoded surrogates, bytes never valid.
+QByteArray randomBytes(QRandomGenerator& random) {
+    static const QByteArray pieces[] = {
+            "a", "7", " ", "\n", "\r\n", "\t",
+            "\xc3\xa9",          // é
+            "\xd7\xa9",          // ש
+            "\xe2\x80\xa8",      // a line separator
+            "\xef\xbb\xbf",      // a byte order mark
+            "\xf0\x9f\x98\x80",  // an emoji, a surrogate pair in UTF-16
+            "\x80", "\xbf", "\xc3", "\xe2\x80", "\xf0\x9f\x98",  // cut short or stray
+            "\xc0\xaf", "\xe0\x80\xaf",                      // overlong
+            "\xed\xa0\x80",                                  // a surrogate, encoded
+            "\xfe", "\xff", "\xf8\x88\x80\x80\x80",          // never valid
+            QByteArray("\0", 1),
+    };
+    QByteArray bytes;
+    const int count = random.bounded(40);
+    for (int i = 0; i < count; ++i) {
+        bytes += pieces[random.bounded(static_cast<int>(std::size(pieces)))];
+    }
+    return bytes;
+}
+
+}  // namespace
+
+class DecodedText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void asFromUtf8_data();
+    void asFromUtf8();
+    void randomBytesAsFromUtf8();
+};
+
+void DecodedText::asFromUtf8_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("a byte order mark first") << QByteArray("\xef\xbb\xbfx");
+    QTest::newRow("a byte order mark alone") << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("cut short at the end") << QByteArray("ab\xe2\x80");
+    QTest::newRow("a long line of Hebrew") << QByteArray("\xd7\xa9").repeated(100000);
+    QTest::newRow("a long line of letters") << QByteArray("word ").repeated(100000);
+}
+
+void DecodedText::asFromUtf8() {
+    QFETCH(QByteArray, bytes);
+    const QString text = decodedWithRoom(bytes);
+    QCOMPARE(text, QString::fromUtf8(bytes));
+    QVERIFY(text.capacity() - text.size() >= RoomAfterPaste);
+}
+
+void DecodedText::randomBytesAsFromUtf8() {
+    int differences = 0;
+    for (quint32 seed = 1; seed <= 20000; ++seed) {
+        QRandomGenerator random(seed);
+        const QByteArray bytes = randomBytes(random);
+        const QString text = decodedWithRoom(bytes);
+        if (text != QString::fromUtf8(bytes) || text.capacity() - text.size() < RoomAfterPaste) {
+            if (++differences <= 5) {
+                qWarning("seed %u: %s", seed, bytes.toHex(' ').constData());
+            }
+        }
+    }
+    QCOMPARE(differences, 0);
+}
+
+QTEST_APPLESS_MAIN(DecodedText)
+#include "tst_decodedtext.moc"
