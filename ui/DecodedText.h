@@ -1,24 +1,20 @@
-// A text from the clipboard, decoded as QString::fromUtf8 decodes it, into a string with
-// room after it: a pasted line of millions of characters is then typed after in place,
-// where a string without room is copied whole at the first keystroke.
+// A text from the clipboard, decoded by QString::fromUtf8, in a string with room after it:
+// a pasted line of millions of characters is then typed after in place, where a string
+// without room is copied whole at the first keystroke.
 #pragma once
 
 #include <QByteArrayView>
 #include <QString>
-#include <QStringDecoder>
 
 namespace vellaro::ui {
 
 inline constexpr qsizetype RoomAfterPaste = 4096;
 
 inline QString decodedWithRoom(QByteArrayView utf8) {
-    // As fromUtf8: a leading byte order mark dropped, a sequence cut short at the end a
-    // replacement character, not held back for more bytes.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    // UTF-8 never takes fewer bytes than UTF-16 takes code units.
-    QString text(utf8.size() + RoomAfterPaste, Qt::Uninitialized);
-    const QChar* end = decoder.appendToBuffer(text.data(), utf8);
-    text.truncate(end - text.constData());
+    QString text = QString::fromUtf8(utf8);
+    // The string is the decoder's own, so the room comes by growing its block where it
+    // lies, not by a copy (a fraction of a millisecond at 10^7 characters).
+    text.reserve(text.size() + RoomAfterPaste);
     return text;
 }
 

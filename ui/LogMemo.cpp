@@ -209,7 +209,7 @@ void LogMemo::setPlainText(const QString& text) {
         edits_ = {{0, old, QString()}, {0, QString(), textBetween(model_, 0, model_.length())}};
     }
     ++revision_;
-    changeFrom_ = -1;
+    change_.clear();
     linesBefore_ = lineCount();
     newTextLaidOut();
     pendingPastes_.clear();
@@ -455,47 +455,23 @@ void LogMemo::widthChanged() const {
 // Qt's document merges the removals and insertions of an edit block.
 void LogMemo::noteChange(int position, int removed, int added) {
     if (removed > 0) {
-        mergeChange(position, -removed);
+        change_.merge(position, -removed);
     }
     if (added > 0) {
-        mergeChange(position, added);
+        change_.merge(position, added);
     }
-}
-
-void LogMemo::mergeChange(int from, int addedOrRemoved) {
-    const int added = std::max(0, addedOrRemoved);
-    int removed = std::max(0, -addedOrRemoved);
-    if (changeFrom_ < 0) {
-        changeFrom_ = from;
-        changeOld_ = removed;
-        changeNew_ = added;
-        return;
-    }
-    int gap = 0;
-    if (from + removed < changeFrom_) {
-        gap = changeFrom_ - from - removed;
-    } else if (from > changeFrom_ + changeNew_) {
-        gap = from - (changeFrom_ + changeNew_);
-    }
-    const int overlapStart = std::max(from, changeFrom_);
-    const int overlapEnd = std::min(from + removed, changeFrom_ + changeNew_);
-    const int removedInside = std::max(0, overlapEnd - overlapStart);
-    removed -= removedInside;
-    changeFrom_ = std::min(changeFrom_, from);
-    changeOld_ += removed + gap;
-    changeNew_ += added - removedInside + gap;
 }
 
 // As the plain text edit's layout takes a change: an edit within one line, the line count
 // kept, lays that line out at once; one that adds or removes lines leaves its lines to be
 // laid out when they show, and the widest line's number moves with the lines after it.
 void LogMemo::relayoutChange() {
-    if (changeFrom_ < 0) {
+    if (change_.empty()) {
         return;
     }
-    const int from = changeFrom_;
-    const int changed = changeOld_ + changeNew_;
-    changeFrom_ = -1;
+    const int from = change_.from;
+    const int changed = change_.oldLength + change_.length;
+    change_.clear();
     const int first = model_.lineAt(std::min(from, model_.length())).first;
     // The layout looks for the change's last line at its end counted in the new text. Past
     // the text's end there is none: every line on from the first is laid out again, and the

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "DocumentChange.h"
 #include "LogModel.h"
 #include "PendingPastes.h"
 
@@ -151,7 +152,6 @@ private:
     void reachSelection(int anchor, int position, bool caret = true) const;
     void measured(int line, float width) const;
     void noteChange(int position, int removed, int added);
-    void mergeChange(int from, int addedOrRemoved);
     void relayoutChange();
     qreal documentWidth() const;
     void adjustScrollBars();
@@ -215,9 +215,7 @@ private:
     mutable int widestLine_ = -1;
     bool painting_ = false;  // the horizontal bar's range waits for the end of the paint
     // The range the step being handled changed, and the lines before it.
-    int changeFrom_ = -1;
-    int changeOld_ = 0;
-    int changeNew_ = 0;
+    DocumentChange change_;  // this step's, for the layout
     int linesBefore_ = 1;
     std::optional<qreal> pageY_;  // how far down the view a Page key found the caret
     bool paging_ = false;

@@ -498,32 +498,14 @@ void LogModel::removeRange(int from, int to) {
 
 // What QTextDocument's undo takes as the edit's extent: the caret goes to its end.
 void LogModel::documentChanged(int from, int addedOrRemoved) {
-    if (changeFrom_ < 0) {
-        changeFrom_ = from;
-        changeLength_ = std::max(addedOrRemoved, 0);
-        return;
-    }
-    const int added = std::max(0, addedOrRemoved);
-    int removed = std::max(0, -addedOrRemoved);
-    int diff = 0;
-    if (from + removed < changeFrom_) {
-        diff = changeFrom_ - from - removed;
-    } else if (from > changeFrom_ + changeLength_) {
-        diff = from - (changeFrom_ + changeLength_);
-    }
-    const int overlapStart = std::max(from, changeFrom_);
-    const int overlapEnd = std::min(from + removed, changeFrom_ + changeLength_);
-    const int removedInside = std::max(0, overlapEnd - overlapStart);
-    changeFrom_ = std::min(changeFrom_, from);
-    changeLength_ += added - removedInside + diff;
+    change_.merge(from, addedOrRemoved);
 }
 
 void LogModel::undoRedo(bool undo) {
     if ((undo && undoState_ == 0) || (!undo && undoState_ == history_.size())) {
         return;
     }
-    changeFrom_ = -1;
-    changeLength_ = 0;
+    change_.clear();
     int editPosition = -1;
     int editLength = -1;
     while (true) {
@@ -579,15 +561,7 @@ void LogModel::undoRedo(bool undo) {
                 const int index = lineAt(c.position).first;
                 const int from = lineStart(index);
                 const int size = sizeOf(line(index)) + 1;
-                if (changeFrom_ < 0) {
-                    changeFrom_ = from;
-                    changeLength_ = size;
-                } else {
-                    const int start = std::min(from, changeFrom_);
-                    const int end = std::max(from + size, changeFrom_ + changeLength_);
-                    changeLength_ += std::max(0, end - start - changeLength_);
-                    changeFrom_ = start;
-                }
+                change_.touch(from, size);
                 editPosition = -1;
                 break;
             }
@@ -611,8 +585,8 @@ void LogModel::undoRedo(bool undo) {
     int caret = -1;
     if (editPosition >= 0) {
         caret = editPosition + editLength;
-    } else if (changeFrom_ >= 0) {
-        caret = std::min(changeFrom_ + changeLength_, length());
+    } else if (change_.from >= 0) {
+        caret = std::min(change_.from + change_.length, length());
     }
     if (caret >= 0) {
         position_ = anchor_ = caret;

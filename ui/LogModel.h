@@ -9,6 +9,8 @@
 // the lines, and the history holds a bounded amount of text.
 #pragma once
 
+#include "DocumentChange.h"
+
 #include <QClipboard>
 #include <QFont>
 #include <QString>
@@ -238,8 +240,7 @@ private:
     std::size_t historyBytes_ = 0;
     int editBlock_ = 0;
     // The change made within an undo step, as QTextDocument tracks it.
-    int changeFrom_ = -1;
-    int changeLength_ = 0;
+    DocumentChange change_;
     Hooks hooks_;
     QFont font_;
     QTextOption option_;

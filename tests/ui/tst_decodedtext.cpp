@@ -1,6 +1,6 @@
-// The clipboard's text decoded with room after it against QString::fromUtf8, the decoding
-// it stands in for: seeded random bytes, valid and broken UTF-8 mixed, give the same text,
-// and every result has the room it promises.
+// The clipboard's text with room after it: seeded random bytes, valid and broken UTF-8
+// mixed, give the text QString::fromUtf8 gives (a decoder of another kind dropped a cut-short
+// sequence at the end and kept a byte order mark), and every result has the room promised.
 #include <QRandomGenerator>
 #include <QTest>
 
