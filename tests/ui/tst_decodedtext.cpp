@@ -15,17 +15,32 @@ namespace {
 // missing continuation bytes, overlong forms, encoded surrogates, bytes never valid.
 QByteArray randomBytes(QRandomGenerator& random) {
     static const QByteArray pieces[] = {
-            "a", "7", " ", "\n", "\r\n", "\t",
+            // valid: letters, digits, blanks and breaks
+            "a",
+            "7",
+            " ",
+            "\n",
+            "\r\n",
+            "\t",
             "\xc3\xa9",          // é
             "\xd7\xa9",          // ש
             "\xe2\x80\xa8",      // a line separator
             "\xef\xbb\xbf",      // a byte order mark
             "\xf0\x9f\x98\x80",  // an emoji, a surrogate pair in UTF-16
-            "\x80", "\xbf", "\xc3", "\xe2\x80", "\xf0\x9f\x98",  // cut short or stray
-            "\xc0\xaf", "\xe0\x80\xaf",                      // overlong
-            "\xed\xa0\x80",                                  // a surrogate, encoded
-            "\xfe", "\xff", "\xf8\x88\x80\x80\x80",          // never valid
             QByteArray("\0", 1),
+            // cut short or stray
+            "\x80",
+            "\xbf",
+            "\xc3",
+            "\xe2\x80",
+            "\xf0\x9f\x98",
+            // overlong, a surrogate encoded, never valid
+            "\xc0\xaf",
+            "\xe0\x80\xaf",
+            "\xed\xa0\x80",
+            "\xfe",
+            "\xff",
+            "\xf8\x88\x80\x80\x80",
     };
     QByteArray bytes;
     const int count = random.bounded(40);

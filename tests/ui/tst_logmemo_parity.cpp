@@ -897,8 +897,8 @@ void LogMemoParity::namedScripts_data() {
     // counts the widest line as one of the first, and an edit there measures all again.
     QTest::newRow("typed over a selection to the end, then in the widest line's number")
             << lines(15, QStringLiteral("%1+1=2")) + u'\n' + wideLine + u'\n' + lines(4, QStringLiteral("%1-1=0"))
-            << "k:Ctrl+End|k:Ctrl+Home|" + QStringLiteral("k:Down|").repeated(10) + "k:Ctrl+Shift+End|t:x|k:Ctrl+Home|" +
-                       QStringLiteral("k:Down|").repeated(6) + "t:y";
+            << "k:Ctrl+End|k:Ctrl+Home|" + QStringLiteral("k:Down|").repeated(10) +
+                       "k:Ctrl+Shift+End|t:x|k:Ctrl+Home|" + QStringLiteral("k:Down|").repeated(6) + "t:y";
     // A click in the selection, a middle click and a double click place the caret without
     // forgetting the line clicked three times: Shift and drags go on by lines.
     const QString three = QStringLiteral("2+3=5\n7*8=56\n1/3=0.333333333333333\n9-1=8");
@@ -906,11 +906,12 @@ void LogMemoParity::namedScripts_data() {
     QTest::newRow("a double click keeps the line clicked") << three << "3:20,10|d:15,10|c:40,40/shift";
     // A drag by words puts each step in the primary selection at once; one to the start of
     // the text, a word's start, stops where Qt's cursor does not move.
-    QTest::newRow("a drag by words, then to the start") << QStringLiteral("word word word\nword word word")
-                                                        << "2:30,26;100,26;20,-10";
+    QTest::newRow("a drag by words, then to the start")
+            << QStringLiteral("word word word\nword word word") << "2:30,26;100,26;20,-10";
     // Onto a word's start inside a line Qt's cursor counts a move: the selection grows.
     for (const int x : {18, 25, 32, 39}) {
-        QTest::addRow("a drag by words onto a word's start, x %d", x) << QStringLiteral("ab cd ef gh ij kl") << QStringLiteral("2:90,10;%1,10").arg(x);
+        QTest::addRow("a drag by words onto a word's start, x %d", x)
+                << QStringLiteral("ab cd ef gh ij kl") << QStringLiteral("2:90,10;%1,10").arg(x);
     }
     // A case from the environment, to look into one: VELLARO_PARITY_CASE="k:End|g:20,10;30,160"
     // and VELLARO_PARITY_CASE_TEXT, with VELLARO_PARITY_VERBOSE for every step.
