@@ -247,8 +247,7 @@ void LogMemo::emptied() {
 void LogMemo::newTextLaidOut() {
     measure(0);
     if (isVisible()) {
-        const qreal visible = viewport()->height() - 2 * margin() - 1;
-        measureBottom(std::clamp(static_cast<int>(std::floor(visible / lineHeight())), 0, lineCount()));
+        measureBottom(linesFittingFromBottom());
     }
     if (widestLine_ > 0) {
         widestLine_ += lineCount() - 1;
@@ -514,8 +513,6 @@ void LogMemo::relayoutChange() {
 // towards it, while they are within two views down or one view up, and else the line
 // alone. Every line laid out on the way counts for the width.
 void LogMemo::reach(int line) const {
-    const qreal height = lineHeight();
-    const auto blockHeight = [&](int i) { return height + (i == lineCount() - 1 ? margin() : 0); };
     const int view = viewport()->height();
     int current = std::min(top_, lineCount() - 1);
     measure(current);
@@ -553,10 +550,8 @@ void LogMemo::setTextWidth() {
 void LogMemo::adjustScrollBars() {
     int maximum = 0;
     int page = 0;
-    const qreal height = lineHeight();
     if (isVisible()) {
-        const qreal visible = viewport()->height() - 2 * margin() - 1;
-        const int fromBottom = std::clamp(static_cast<int>(std::floor(visible / height)), 0, lineCount());
+        const int fromBottom = linesFittingFromBottom();
         maximum = lineCount() - fromBottom;
         page = fromBottom;
         measureBottom(fromBottom);
@@ -573,6 +568,18 @@ void LogMemo::adjustScrollBars() {
     horizontal->setRange(0, static_cast<int>(documentWidth()) - viewport()->width());
     horizontal->setPageStep(viewport()->width());
     setTop(top_);
+}
+
+// A line's height in the document, as the plain text edit's layout gives it: the last one
+// holds the bottom margin too.
+qreal LogMemo::blockHeight(int line) const {
+    return lineHeight() + (line == lineCount() - 1 ? margin() : 0);
+}
+
+// The whole lines that fit above the bottom margin, counted from the last one up.
+int LogMemo::linesFittingFromBottom() const {
+    const qreal visible = viewport()->height() - 2 * margin() - 1;
+    return std::clamp(static_cast<int>(std::floor(visible / lineHeight())), 0, lineCount());
 }
 
 // The lines counted from the bottom are laid out, and so measured, as Qt's are: the last
@@ -664,23 +671,22 @@ void LogMemo::pageUpDown(bool down, bool keepAnchor) {
 // the bar's groove: by the lines that fit, each laid out on the way. Gives the y the caret
 // is to go to: the one it had, or the last or the first line's at either end.
 qreal LogMemo::pageView(bool down, qreal lastY) {
-    const qreal height = lineHeight();
     const qreal visibleTop = top_ == 0 ? -margin() : qreal(0);
     const qreal visibleHeight = viewport()->height();
-    const auto blockHeight = [&](int line) {
+    const auto laidOutHeight = [&](int line) {
         measure(line);
-        return height + (line == lineCount() - 1 ? margin() : 0);
+        return blockHeight(line);
     };
     if (down) {
         int line = top_;
         qreal reach = 0;
-        qreal lineHeight = blockHeight(line);
+        qreal lineHeight = laidOutHeight(line);
         while (reach + lineHeight <= visibleTop + visibleHeight) {
             if (line + 1 >= lineCount()) {
                 return visibleTop + visibleHeight;  // the view stays, the caret goes to the end
             }
             reach += lineHeight;
-            lineHeight = blockHeight(++line);
+            lineHeight = laidOutHeight(++line);
         }
         setTop(line);
         return lastY;
@@ -696,7 +702,7 @@ qreal LogMemo::pageView(bool down, qreal lastY) {
             break;
         }
         --line;
-        reach -= blockHeight(line);
+        reach -= laidOutHeight(line);
     }
     if (0 < previousTop - reach && line + 1 < lineCount() && line + 1 != top_) {
         ++line;

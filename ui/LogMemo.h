@@ -155,6 +155,8 @@ private:
     void relayoutChange();
     qreal documentWidth() const;
     void adjustScrollBars();
+    qreal blockHeight(int line) const;
+    int linesFittingFromBottom() const;
     void measureBottom(int fitting) const;
     void emptied();
     void newTextLaidOut();
