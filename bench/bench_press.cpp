@@ -14,8 +14,8 @@
 #include <QString>
 #include <QStringView>
 
-#include "Controls.h"
 #include "LogMemo.h"
+#include "OperandEdit.h"
 #include "Platform.h"
 #include "Unit6.h"
 #include "vellaro/exceptions.h"

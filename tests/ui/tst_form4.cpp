@@ -32,8 +32,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "Controls.h"
 #include "LogMemo.h"
+#include "OperandEdit.h"
 #include "Unit6.h"
 #include "message_boxes.h"
 

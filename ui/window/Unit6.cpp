@@ -8,10 +8,10 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "Controls.h"
+#include "ClickButton.h"
 #include "Look.h"
 #include "Platform.h"
-#include "WindowBounds.h"
+#include "WindowSizeBound.h"
 #include "ui_Unit6.h"
 
 namespace {

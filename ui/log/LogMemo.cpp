@@ -1,9 +1,9 @@
 #include "LogMemo.h"
 
 #include "ClipboardReader.h"
-#include "Controls.h"
 #include "EditMenu.h"
 #include "LogMemoAccessible.h"
+#include "QuietScrollBar.h"
 #include "WordBounds.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "WindowBounds.h"
+#include "WindowSizeBound.h"
 
 #include <QEvent>
 #include <QGuiApplication>
