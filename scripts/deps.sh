@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages one purpose needs; each purpose includes the one before it.
+# Installs the Debian packages one purpose needs, on Debian 12 or 13; each purpose includes the one
+# before it. Where a package's name carries a version, the release's own is asked of apt.
 #
 #   scripts/deps.sh run     compiler, CMake, Ninja and Qt: build the program, start it, package it
 #   scripts/deps.sh test    adds what scripts/test.sh needs: GoogleTest, Google Benchmark, the X
@@ -13,6 +14,30 @@
 set -euo pipefail
 
 purpose=${1:-ci}
+
+if [[ $(id -u) -eq 0 ]]; then apt=(apt-get); else apt=(sudo apt-get); fi
+# Another apt-get may hold the lock for a while (an upgrade, a parallel job): wait for it.
+apt+=(-o DPkg::Lock::Timeout=600)
+updated=
+update() {
+    [[ -n $updated ]] || "${apt[@]}" update -qq
+    updated=1
+}
+
+# The LLVM version of the release's clang, which depends on clang-<version>: from the installed
+# package, else from the archive's (a fresh machine's apt may not have read the archive yet).
+clang_depends() {
+    { dpkg-query -W -f='${Depends}' clang 2>/dev/null || true; } | grep -oE 'clang-[0-9]+' ||
+        { apt-cache depends clang 2>/dev/null || true; } | grep -oE 'clang-[0-9]+'
+}
+llvm=
+if [[ $purpose == ci ]]; then
+    clang=$(clang_depends) || { update && clang=$(clang_depends); } || {
+        echo "deps.sh: the archive has no clang" >&2
+        exit 1
+    }
+    llvm=$(head -1 <<<"${clang#clang-}")
+fi
 
 run=(
     build-essential cmake ninja-build
@@ -45,8 +70,8 @@ test=(
 )
 ci=(
     pkg-config
-    # fuzzing and sanitizers
-    clang libclang-rt-14-dev
+    # fuzzing and sanitizers: the run time of the LLVM that the release's clang is
+    clang "libclang-rt-$llvm-dev"
     # the format check of the C++ sources
     clang-format
     # cross-checks: AArch64 under qemu, Windows under wine; GoogleTest's sources for them
@@ -83,9 +108,6 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-    if [[ $(id -u) -eq 0 ]]; then apt=(apt-get); else apt=(sudo apt-get); fi
-    # Another apt-get may hold the lock for a while (an upgrade, a parallel job): wait for it.
-    apt+=(-o DPkg::Lock::Timeout=600)
-    "${apt[@]}" update -qq
+    update
     DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -135,14 +135,14 @@ build_qt() {
 }
 
 # The MinGW-w64 run time that Qt's DLLs and the program link, next to Qt's DLLs. Its version is
-# part of the key, so this only fills in what an older script did not copy.
-mingw_runtime=(
-    "$($triple-gcc-posix -print-file-name=libstdc++-6.dll)"
-    "$($triple-gcc-posix -print-file-name=libgcc_s_seh-1.dll)"
-    /usr/$triple/lib/libwinpthread-1.dll
-)
+# part of the key, so this only fills in what an older script did not copy. Asked of the compiler
+# only here, once scripts/deps.sh has installed it.
 install_runtime() {
-    local dll
+    local dll mingw_runtime=(
+        "$($triple-gcc-posix -print-file-name=libstdc++-6.dll)"
+        "$($triple-gcc-posix -print-file-name=libgcc_s_seh-1.dll)"
+        /usr/$triple/lib/libwinpthread-1.dll
+    )
     for dll in "${mingw_runtime[@]}"; do
         [[ -e $1/bin/$(basename "$dll") ]] || cp "$dll" "$1/bin/"
     done
