@@ -150,9 +150,8 @@ void OperandEditTest::editingKeys_data() {
     QTest::newRow("undo brings a deletion back") << "abc"
                                                  << "C+A BS C+Z"
                                                  << "abc" << 3 << "abc";
-    QTest::newRow("a surrogate pair is one step") << "a" + pair + "b"
-                                                  << "Left Left"
-                                                  << "a" + pair + "b" << 1 << "";
+    const QString pairInside = "a" + pair + "b";
+    QTest::newRow("a surrogate pair is one step") << pairInside << "Left Left" << pairInside << 1 << "";
     QTest::newRow("Backspace takes a whole pair") << "a" + pair << "BS"
                                                   << "a" << 1 << "";
     QTest::newRow("cut and paste") << "abc"

@@ -55,15 +55,13 @@ public:
     TerminationRequests& operator=(const TerminationRequests&) = delete;
 
     // Whether requests are delivered: false if the handlers could not be set.
+    bool active() const noexcept {
 #if defined(Q_OS_WIN)
-    bool active() const noexcept {
         return active_;
-    }
 #else
-    bool active() const noexcept {
         return notifier_ != nullptr;
-    }
 #endif
+    }
 
 private:
     void drain();

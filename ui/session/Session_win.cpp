@@ -86,8 +86,8 @@ void TerminationDelivery::post() {
     }
     TerminationRequests* requests = currentRequests;
     // Queued to the object: dropped if it is destroyed before the loop gets to it.
-    QMetaObject::invokeMethod(
-            requests, [requests] { requests->drain(); }, Qt::QueuedConnection);
+    const auto drain = [requests] { requests->drain(); };
+    QMetaObject::invokeMethod(requests, drain, Qt::QueuedConnection);
 }
 
 void TerminationDelivery::now(TerminationRequests& requests) {
