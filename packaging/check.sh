@@ -23,12 +23,17 @@ version=${deb_version%-*}
 IFS=. read -r major minor patch <<<"$version"
 
 # validate_metainfo <validate|validate-tree> <path>: appstreamcli must report nothing at all,
-# not even a pedantic note.
+# not even a pedantic note. AppStream 1.0 wants the developer as <developer id><name>, which the
+# 0.16 of Debian 12 predates: there, that one unknown tag is all it may say.
 validate_metainfo() {
     local report
     report=$(appstreamcli "$1" --no-net --pedantic "$2" 2>&1) || { echo "$report"; fail "$2: validation failed"; }
     echo "$report"
-    if grep -Eq '^[EWIP]: ' <<<"$report"; then fail "$2: AppStream reports issues"; fi
+    if [[ $(appstreamcli --version) == *" 0."* ]]; then
+        report=$(grep -Ev '^ *I: [^ ]+:[0-9]+: unknown-tag developer$' <<<"$report" || true)
+    fi
+    # validate-tree indents its reports under the file's name
+    if grep -Eq '^ *[EWIP]: ' <<<"$report"; then fail "$2: AppStream reports issues"; fi
 }
 
 step "desktop entry"
