@@ -90,7 +90,7 @@ def answers(widget):
 
 def click(widget):
     e = widget.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(e.x + e.width // 2), str(e.y + e.height // 2),
+    subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height // 2),
                     "click", "1"], check=True)
 
 

@@ -110,7 +110,7 @@ def main():
 
     # The user types at the end of the log, selects all of it and deletes it, and takes that back.
     e = memo.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(e.x + e.width // 2), str(e.y + e.height - 10),
+    subprocess.run(["xdotool", "mousemove", str(e.x + e.width // 2), str(e.y + e.height - 10),
                     "click", "1"], check=True)
     pump()
     key("ctrl+End")

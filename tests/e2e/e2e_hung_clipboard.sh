@@ -9,7 +9,8 @@
 # A slow owner (answering after a second) shows where a late paste lands: where the caret
 # was when it was asked for, before what was typed since, moved along by what was typed or
 # deleted before it, or nowhere when the user typed over the selection it was to replace;
-# an owner that answers once the program has given it up pastes nothing. And an ordinary
+# an owner that answers once the program has given it up pastes nothing, not even into a
+# paste asked for since. And an ordinary
 # owner (xclip) still pastes into the fields and the log, a text of 10^6 characters in INCR
 # pieces included. The edit menu offers "Paste" for xclip's text, and none once an owner
 # has left its question unanswered.
@@ -55,8 +56,7 @@ answers() {
     log "$1: the window answered in $took ms"
 }
 
-# The controls by name, at their spots; away is a spot of bare window, where the pointer
-# rests between clicks (xdotool's --sync waits for a move that a pointer already there never makes).
+# The controls by name, at their spots.
 spot_of() {
     case $1 in
         Edit1) echo "${edit1_spot[@]}" ;;
@@ -64,12 +64,8 @@ spot_of() {
         Memo1) echo "${memo1_spot[@]}" ;;
     esac
 }
-away() { xdotool mousemove --sync --window "$program_window" 240 330; }
-click_on() {
-    away
-    # shellcheck disable=SC2046
-    xdotool mousemove --sync --window "$program_window" $(spot_of "$1") click "${2:-1}"
-}
+# shellcheck disable=SC2046
+click_on() { click_at $(spot_of "$1") "${2:-1}"; }
 
 # A popup menu of the program: a window of its class other than the main window.
 menu_up() { xdotool search --onlyvisible --classname '^vellaro$' | grep -qvx "$program_window"; }
@@ -80,19 +76,16 @@ clear() {
     xdotool key --clearmodifiers ctrl+a Delete
 }
 
-# settled: the event loop has handled every input sent so far, pastes on their way aside; a
-# sanitizers' build with a long log takes seconds per step.
-settled() {
-    "$ping_tool" "$program_window" "$settle_bound" >/dev/null || fail "the window did not answer within ${settle_bound}s"
-}
-
 # text_of <control>: its whole text, copied through the clipboard (the program then holds it).
-text_of() {
-    settled
-    click_on "$1"
-    xdotool key --clearmodifiers ctrl+a ctrl+c
-    settled
-    timeout 10 xclip -selection clipboard -out || true  # an empty control copies nothing
+# shellcheck disable=SC2046
+text_of() { control_text $(spot_of "$1"); }
+
+# answers_so_far: how many texts the program has had from owners. await_answer <count>: waits
+# until it has had more than that, a late one included.
+answers_so_far() { grep -c 'the owner answered' "$scratch/vellaro.log" || true; }
+await_answer() {
+    local before=$1
+    x_session_poll 10 eval '(($(answers_so_far) > before))' || fail "no answer from the owner came to the program within 10s"
 }
 
 # expect_text <control> <expected> <what>
@@ -122,9 +115,10 @@ LC_ALL=C.UTF-8 awk 'BEGIN {
 for control in Edit1 Memo1; do
     xclip -selection clipboard -in "$scratch/large"
     clear "$control"
+    mark=$(answers_so_far)
     xdotool key --clearmodifiers ctrl+v
     answers "$control, Ctrl+V of 10^6 characters"
-    sleep 2
+    await_answer "$mark"
     text_of "$control" >"$scratch/got" || fail "$control: could not copy its text"
     cmp -s "$scratch/got" "$scratch/large" ||
         fail "$control: 10^6 characters pasted, $(LC_ALL=C.UTF-8 wc -m <"$scratch/got") came back, or others"
@@ -136,19 +130,22 @@ pieces=$(grep -c 'incremental transfer done' "$scratch/vellaro.log" || true)
 # Small texts by each way in, into the control it was not yet tried on.
 printf 'ab€1' | xclip -selection clipboard -in
 clear Edit2
+mark=$(answers_so_far)
 xdotool key --clearmodifiers shift+Insert
-sleep 0.5
+await_answer "$mark"
 expect_text Edit2 'ab€1' "Shift+Insert from xclip"
 printf '2,5' | xclip -selection clipboard -in
 clear Memo1
+mark=$(answers_so_far)
 xdotool key --clearmodifiers shift+Insert
-sleep 0.5
+await_answer "$mark"
 expect_text Memo1 '2,5' "Shift+Insert from xclip"
 for control in Edit1 Memo1; do
     clear "$control"
     printf 'при' | xclip -selection primary -in
+    mark=$(answers_so_far)
     click_on "$control" 2
-    sleep 0.5
+    await_answer "$mark"
     expect_text "$control" 'при' "middle click from xclip"
 done
 
@@ -158,8 +155,9 @@ for control in Edit2 Memo1; do
     clear "$control"
     click_on "$control" 3
     x_session_poll "$answer_bound" menu_up || fail "$control: no context menu within ${answer_bound}s"
+    mark=$(answers_so_far)
     xdotool key --clearmodifiers Down Return
-    sleep 0.5
+    await_answer "$mark"
     expect_text "$control" Q "Paste from the context menu"
 done
 
@@ -211,34 +209,38 @@ owner_start
 expect_text Memo1 abcd "given up"
 
 # --- an owner that answers after a second -----------------------------------------------------
-late() { owner_start --answer-after 1000 XY; }
+# late: the owner answers after a second; mark holds the answers so far.
+late() {
+    owner_start --answer-after 1000 XY
+    mark=$(answers_so_far)
+}
 late
 clear Edit1
 xdotool type --delay 20 12
 xdotool key --clearmodifiers ctrl+v
 xdotool type --delay 20 34
 answers "Edit1, typing while a late paste waits"
-sleep 2
+await_answer "$mark"
 expect_text Edit1 12XY34 "late paste, typed after"
 late
 clear Edit2
 xdotool type --delay 20 abc
 xdotool key --clearmodifiers ctrl+a ctrl+v
-sleep 2
+await_answer "$mark"
 expect_text Edit2 XY "late paste over the selection"
 late
 clear Edit2
 xdotool type --delay 20 abc
 xdotool key --clearmodifiers ctrl+a ctrl+v
 xdotool type --delay 20 z
-sleep 2
+await_answer "$mark"
 expect_text Edit2 z "selection typed over while the late paste waits: dropped"
 late
 clear Memo1
 xdotool type --delay 20 ab
 xdotool key --clearmodifiers ctrl+v
 xdotool type --delay 20 cd
-sleep 2
+await_answer "$mark"
 expect_text Memo1 abXYcd "late paste, typed after"
 # Edits in front of a waiting paste move the place it lands on.
 late
@@ -246,26 +248,26 @@ clear Edit1
 xdotool type --delay 20 12
 xdotool key --clearmodifiers ctrl+v Home
 xdotool type --delay 20 0
-sleep 2
+await_answer "$mark"
 expect_text Edit1 012XY "late paste, typed before it"
 late
 clear Edit2
 xdotool type --delay 20 abc
 xdotool key --clearmodifiers ctrl+v Home Delete
-sleep 2
+await_answer "$mark"
 expect_text Edit2 bcXY "late paste, a character deleted before it"
 late
 clear Memo1
 xdotool type --delay 20 ab
 xdotool key --clearmodifiers ctrl+v ctrl+Home
 xdotool type --delay 20 0
-sleep 2
+await_answer "$mark"
 expect_text Memo1 0abXY "late paste, typed before it"
 late
 clear Memo1
 xdotool type --delay 20 abc
 xdotool key --clearmodifiers ctrl+v ctrl+Home Delete
-sleep 2
+await_answer "$mark"
 expect_text Memo1 bcXY "late paste, a character deleted before it"
 # An answer after the program's time for the owner is up comes too late to paste.
 owner_start --answer-after $((owner_timeout * 1000 + 1500)) XY
@@ -274,7 +276,10 @@ for control in Edit1 Memo1; do
     xdotool type --delay 20 ab
     xdotool key --clearmodifiers ctrl+v
 done
-sleep $((owner_timeout + 4))
+# The question for the text (one for both pastes: the second joins the first) is answered,
+# late: the program has given it up and takes the answer nowhere.
+x_session_poll $((owner_timeout + 10)) grep -q "answered text" "$scratch/owner.log" ||
+    fail "the slow owner did not answer"
 expect_text Edit1 ab "an answer after the owner's time was up"
 expect_text Memo1 ab "an answer after the owner's time was up"
 clear Edit1
@@ -282,8 +287,25 @@ xdotool type --delay 20 12
 late
 click_on Edit1 2
 xdotool type --delay 20 34
-sleep 2
+await_answer "$mark"
 expect_text Edit1 12XY34 "late middle click, typed after"
+
+# --- a late answer to a question given up, while a newer one waits ---------------------------
+# The owner tells what it offers a second after the program has given that question up; a
+# paste asked for in that second gets its text in time. The late list of types must find no
+# one to take it: the paste is the text, not the list.
+unknown_offers() { grep -c 'what it offers is unknown' "$scratch/vellaro.log" || true; }
+offers_before=$(unknown_offers)
+owner_start --answer-after 1500 XY --targets-after $((owner_timeout * 1000 + 1000))
+clear Edit1
+xdotool type --delay 20 ab
+x_session_poll $((owner_timeout + 5)) eval '(($(unknown_offers) > offers_before))' ||
+    fail "the question what the owner offers was not given up"
+mark=$(answers_so_far)
+xdotool key --clearmodifiers ctrl+v
+x_session_poll 5 grep -q "answered TARGETS" "$scratch/owner.log" || fail "the owner did not tell what it offers"
+await_answer "$mark"
+expect_text Edit1 abXY "a paste while a late answer to a question given up comes"
 
 # --- a SIGTERM while a paste waits ------------------------------------------------------------
 owner_start

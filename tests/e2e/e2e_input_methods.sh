@@ -152,7 +152,8 @@ find_pair_window() {
 }
 
 # pair_click <x> <y>: a left click on the screen (the accessibility bus gives screen positions).
-pair_click() { xdotool mousemove --sync "$1" "$2" click 1; }
+# (No --sync: a pointer already at the spot never moves, and xdotool would wait 15 s for it.)
+pair_click() { xdotool mousemove "$1" "$2" click 1; }
 
 # Latin text, Tab to the other and Shift+Tab back, Hangul typed over the selection.
 hangul_over_selection() {
@@ -182,7 +183,7 @@ middle_click() {
     printf 34 | timeout 20 xclip -selection primary -loops 1 &
     local owner=$!
     sleep 0.3
-    xdotool mousemove --sync "${pair_start[@]}" click 2
+    xdotool mousemove "${pair_start[@]}" click 2
     wait "$owner" 2>/dev/null || true
 }
 dead_keys() {

@@ -24,30 +24,31 @@ trap 'stop_owner; x_session_stop; rm -rf "$scratch"' EXIT
 
 keys() { xdotool key --clearmodifiers --delay 30 "$@"; }
 
-# log_text: the log's whole text, copied from it with Ctrl+A, Ctrl+C. An empty log copies
-# nothing, so the clipboard holds a text of its own first.
-log_text() {
-    printf '(nothing copied)' | xclip -selection clipboard -i >/dev/null 2>&1
-    sleep 0.2
-    click_at "${memo1_spot[@]}"
-    keys ctrl+a ctrl+c
-    sleep 0.3
-    timeout 10 xclip -selection clipboard -out
-}
-
 # expect_log <what> <expected text>
 expect_log() {
     local text
-    text=$(log_text)
+    text=$(control_text "${memo1_spot[@]}")
     [[ $text == "$2" ]] || fail "$1: the log reads '$text', expected '$2'"
     log "$1: the log reads as expected (${SECONDS}s)"
 }
 
-press() { click_at "${button1_spot[@]}"; }
+# press: a click on +, and a pause past the double-click interval (0.4 s): two quick clicks on
+# the button are one press.
+press() {
+    click_at "${button1_spot[@]}"
+    sleep 0.5
+}
+
+# given_up <way>: the program has given up as many pastes as ways tried so far, this one too.
+given_ups=0
+given_up() {
+    (($(grep -c 'did not answer in time; nothing pasted' "$scratch/vellaro.log") > given_ups)) || return 1
+    ((++given_ups))
+}
 
 need_tools Xvfb openbox xdotool xclip
 x_session_start "$scratch" openbox || fail "no X session"
-x_session_launch "$scratch/vellaro.log" "$program"
+x_session_launch "$scratch/vellaro.log" env QT_LOGGING_RULES=vellaro.clipboard.debug=true "$program"
 pid=$x_session_program_pid
 program_window_find || fail "no window"
 
@@ -91,7 +92,8 @@ for way in ctrl+v shift+Insert middle; do
     [[ $way == middle ]] && selection=primary
     xclip -selection "$selection" -i -quiet "$scratch/text" >/dev/null 2>&1 &
     owner_pid=$!
-    sleep 0.5
+    x_session_poll 10 eval '[[ $(xclip -selection "$selection" -out) == "never pasted" ]]' ||
+        fail "xclip did not take the $selection selection"
     kill -STOP "$owner_pid"
     click_at "${memo1_spot[@]}"
     keys ctrl+End
@@ -100,8 +102,8 @@ for way in ctrl+v shift+Insert middle; do
     else
         keys "$way"
     fi
-    # Qt gives up on an owner after 5 s; the crash came at that moment.
-    sleep 8
+    # The crash came when the paste was given up: that moment is waited for.
+    x_session_poll 20 given_up "$way" || fail "$way from an owner that does not answer: not given up within 20s"
     alive "$pid" || fail "$way from an owner that does not answer: the program died"
     stop_owner
     log "$way from an owner that does not answer: the program lives (${SECONDS}s)"

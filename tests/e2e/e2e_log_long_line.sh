@@ -33,22 +33,11 @@ open(path, "w", encoding="utf-8").write((unit * (size // len(unit) + 1))[:size])
 PY
 }
 
-# copy_log <file>: the whole log, copied from it, into file; false when no copy came. One
-# copy is asked for and awaited: a program busy for seconds per key takes the keys late, and
-# a clipboard set anew meanwhile would be newer than its copy, which X then refuses.
+# copy_log <file>: the whole log, copied from it, into file; false when no copy came.
 copy_log() {
-    local marker='(nothing copied)' waited=0
-    printf '%s' "$marker" | xclip -selection clipboard -i >/dev/null 2>&1
-    sleep 0.2
-    click_at "${memo1_spot[@]}"
-    keys ctrl+a ctrl+c
-    while ((waited++ < step_bound)); do
-        alive "$pid" || return 1
-        timeout "$step_bound" xclip -selection clipboard -out >"$1" 2>/dev/null || true
-        [[ $(head -c ${#marker} "$1") == "$marker" ]] || return 0
-        sleep 1
-    done
-    return 1
+    alive "$pid" || return 1
+    control_text "${memo1_spot[@]}" >"$1"
+    [[ -s $1 ]]
 }
 
 need_tools Xvfb openbox xdotool xclip python3
@@ -56,7 +45,7 @@ x_session_start "$scratch" openbox || fail "no X session"
 for script in "${scripts[@]}"; do
     make_line "$script" "$scratch/line"
     bytes=$(stat -c %s "$scratch/line") # the line in UTF-8, as the copy comes
-    x_session_launch "$scratch/vellaro.log" "$program"
+    x_session_launch "$scratch/vellaro.log" env QT_LOGGING_RULES=vellaro.clipboard.debug=true "$program"
     pid=$x_session_program_pid
     program_window_find || fail "$script: no window"
     click_at "${edit1_spot[@]}"
@@ -67,6 +56,9 @@ for script in "${scripts[@]}"; do
     click_at "${memo1_spot[@]}"
     start=$SECONDS
     keys ctrl+v
+    # The copies below take the clipboard from xclip: not before the paste has come.
+    x_session_poll "$step_bound" grep -q 'the owner answered' "$scratch/vellaro.log" ||
+        fail "$script: the paste did not come within ${step_bound}s"
     keys ctrl+End
     xdotool type x
     click_at "${button1_spot[@]}"
@@ -86,7 +78,7 @@ for script in "${scripts[@]}"; do
     log "$script: $size characters pasted, a letter typed, + pressed: all in the log after $((SECONDS - start))s"
     click_at "${memo1_spot[@]}"
     keys ctrl+Home End
-    sleep 2
+    program_window_settled
     idle=$(x_session_cpu "$pid" "$idle_seconds")
     log "$script: ${idle}% CPU over ${idle_seconds}s with the caret at the line's end"
     [[ -n ${VELLARO_E2E_SANITIZED:-} ]] ||

@@ -53,7 +53,7 @@ for field in Edit1 Edit2; do
     # The box copies its caption and text with Ctrl+C.
     box=$(error_box)
     xdotool windowactivate --sync "$box" key --clearmodifiers ctrl+c
-    sleep 0.3
+    program_window_settled
     text=$(timeout 5 xclip -selection clipboard -out | grep "is not a valid" || true)
     [[ $text == "$expected" ]] || fail "$field: the box reads '${text:0:200}', expected '$expected'"
     log "$field: the box reads '$text'"
@@ -61,7 +61,7 @@ for field in Edit1 Edit2; do
     x_session_poll "$step_timeout" bash -c "! xdotool search --onlyvisible --name '^Error\$'" || fail "the box did not close"
 
     click_at "${spot[@]}"
-    sleep 1
+    program_window_settled
     idle=$(x_session_cpu "$pid" "$idle_seconds")
     log "$field: ${idle}% CPU over ${idle_seconds}s with the focus in the field"
     awk -v i="$idle" -v b="$idle_bound" 'BEGIN { exit !(i <= b) }' || fail "$field: ${idle}% CPU while idle, over ${idle_bound}%"

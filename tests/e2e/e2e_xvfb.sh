@@ -15,13 +15,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 e2e_logs=(xvfb openbox vellaro)
 e2e_failure_shot=$workdir/e2e_xvfb-failure.png
 
-# read_log: the whole text of the log, selected and copied with the keyboard, from the CLIPBOARD.
-read_log() {
-    click_at "${memo1_spot[@]}"
-    xdotool key --clearmodifiers ctrl+a ctrl+c
-    timeout 5 xclip -selection clipboard -out
-}
-
 [[ -x $program ]] || fail "no program at $program"
 need_tools Xvfb openbox xdotool xclip xprop xwininfo import
 
@@ -44,8 +37,7 @@ for size in 16 32 48; do
     grep -q "Icon ($size x $size)" <<<"$icons" || fail "the window has no ${size}x${size} icon"
 done
 
-# An empty log copies nothing, so the clipboard has no owner and xclip complains: quiet it.
-[[ -z $(read_log 2>/dev/null) ]] || fail "the log is not empty at start"
+[[ -z $(control_text "${memo1_spot[@]}") ]] || fail "the log is not empty at start"
 
 log "typing 2 and 3, clicking +"
 click_at "${edit1_spot[@]}"
@@ -54,12 +46,7 @@ click_at "${edit2_spot[@]}"
 xdotool type --delay 30 '3'
 click_at "${button1_spot[@]}"
 
-text=""
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    text=$(read_log) || true
-    [[ $text == "2+3=5" ]] && break
-    sleep 0.3
-done
+text=$(control_text "${memo1_spot[@]}")
 [[ $text == "2+3=5" ]] || fail "the log reads '$text', expected '2+3=5'"
 log "the log reads '$text'"
 

@@ -2,9 +2,11 @@
  * (clipboard, primary) and then ignores every request for their contents, as a hung
  * program or a stopped xclip does. Prints "owner" once it holds them all, then lives until
  * it is killed. With --answer-after it is a slow owner instead: it answers each request
- * that many milliseconds late, with the text given (as UTF8_STRING; TARGETS names that).
+ * that many milliseconds late, with the text given (as UTF8_STRING; TARGETS names that);
+ * --targets-after answers the question what it offers (TARGETS) after a delay of its own.
+ * Each answer is told on stdout ("answered TARGETS", "answered text").
  *
- *   hung_selection_owner [--answer-after <ms> <text>] clipboard|primary...
+ *   hung_selection_owner [--answer-after <ms> <text> [--targets-after <ms>]] clipboard|primary...
  */
 #include <poll.h>
 #include <stdio.h>
@@ -44,6 +46,9 @@ static void answer(xcb_connection_t* connection, const xcb_selection_request_eve
     }
     xcb_send_event(connection, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, (const char*)&notify);
     xcb_flush(connection);
+    /* What was answered, for a test to wait on. */
+    printf("answered %s\n", request->target == targets ? "TARGETS" : request->target == utf8 ? "text" : "other");
+    fflush(stdout);
 }
 
 static int owns(xcb_connection_t* connection, xcb_atom_t selection, xcb_window_t window) {
@@ -57,14 +62,21 @@ static int owns(xcb_connection_t* connection, xcb_atom_t selection, xcb_window_t
 int main(int argc, char** argv) {
     int first = 1;
     double delay = -1;
+    double targets_delay = -1;
     const char* text = "";
     if (argc > 3 && strcmp(argv[1], "--answer-after") == 0) {
         delay = atof(argv[2]);
+        targets_delay = delay;
         text = argv[3];
         first = 4;
+        if (argc > 5 && strcmp(argv[4], "--targets-after") == 0) {
+            targets_delay = atof(argv[5]);
+            first = 6;
+        }
     }
     if (argc <= first) {
-        fprintf(stderr, "usage: hung_selection_owner [--answer-after <ms> <text>] clipboard|primary...\n");
+        fprintf(stderr, "usage: hung_selection_owner [--answer-after <ms> <text> [--targets-after <ms>]] "
+                        "clipboard|primary...\n");
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(NULL, NULL);
@@ -104,8 +116,16 @@ int main(int argc, char** argv) {
         while ((event = xcb_poll_for_event(connection)) != NULL) {
             /* Hung, a request is read and dropped: no SelectionNotify is ever sent. */
             if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST && delay >= 0 && waiting < 64) {
-                late[waiting].request = *(xcb_selection_request_event_t*)event;
-                late[waiting].due = now_ms() + delay;
+                /* Kept in the order they fall due. */
+                const xcb_selection_request_event_t* request = (xcb_selection_request_event_t*)event;
+                const double due = now_ms() + (request->target == targets ? targets_delay : delay);
+                int at = waiting;
+                while (at > 0 && late[at - 1].due > due) {
+                    late[at] = late[at - 1];
+                    --at;
+                }
+                late[at].request = *request;
+                late[at].due = due;
                 ++waiting;
             }
             free(event);

@@ -11,10 +11,18 @@
 #   program_window_drop                             ends a program whose window did not come up
 #   program_window_shot <png>                       a screenshot of the client area alone
 #   program_window_close                            Alt+F4; fails unless the program ends with 0
-#   click_at <x> <y>                                one left click at a point of the client area
+#   click_at <x> <y> [<button>]                     one click (default: left) at a point of the
+#                                                   client area
+#   program_window_settled [<seconds>]              waits until the window has handled all input
+#                                                   sent so far: it answers a ping (default 60 s,
+#                                                   for a sanitizers' build); fails the test if not
+#   control_text <x> <y>                            the whole text of the control at that point,
+#                                                   selected and copied with the keyboard, read
+#                                                   from the CLIPBOARD; empty for an empty control
 #   error_box                                       the id of the visible error box, if one is up
 #
-# Needs $program, the path of the executable.
+# Needs $program, the path of the executable, and VELLARO_WINDOW_PING, the path of window_ping
+# (the build passes it to every desktop test).
 
 program_window=
 program_window_title='Велларо'
@@ -77,6 +85,30 @@ program_window_close() {
     return "$status"
 }
 
-click_at() { xdotool mousemove --sync --window "$program_window" "$1" "$2" click 1; }
+# The move and the click go to the server in one stream, which it takes in order: the click
+# lands where the pointer was put. (--sync would wait for the pointer to move, which it never
+# does when it is already there: 15 s.)
+click_at() { xdotool mousemove --window "$program_window" "$1" "$2" click "${3:-1}"; }
+
+# The window's toolkit answers a ping from its event loop, after the input that came before.
+program_window_settled() {
+    "${VELLARO_WINDOW_PING:?the path of window_ping}" "$program_window" "${1:-60}" >/dev/null ||
+        fail "the window did not answer a ping within ${1:-60}s"
+}
+
+# An empty control copies nothing and leaves the clipboard as it was: it holds a marker of its
+# own first, taken for no text. The copy is read once the window has handled the keys.
+control_text() {
+    local marker='(nothing copied)' text
+    printf '%s' "$marker" | xclip -selection clipboard -i >/dev/null 2>&1
+    x_session_poll 10 eval '[[ $(xclip -selection clipboard -out 2>/dev/null) == "$marker" ]]' ||
+        fail "xclip did not take the clipboard"
+    program_window_settled
+    click_at "$1" "$2"
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    program_window_settled
+    text=$(timeout 10 xclip -selection clipboard -out 2>/dev/null) || true
+    [[ $text == "$marker" ]] || printf '%s' "$text"
+}
 
 error_box() { xdotool search --onlyvisible --name '^Error$' | head -n 1; }

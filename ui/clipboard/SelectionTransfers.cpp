@@ -203,7 +203,8 @@ void X11Transfers::ask(Transfer& transfer, xcb_atom_t target) {
 void X11Transfers::timerEvent(QTimerEvent* event) {
     for (const auto& transfer : transfers_) {
         if (transfer->silence.timerId() == event->timerId()) {
-            qCDebug(lcSelection) << "the owner did not answer in time; nothing pasted";
+            qCDebug(lcSelection) << "the owner did not answer in time;"
+                                 << (transfer->ask == Ask::Text ? "nothing pasted" : "what it offers is unknown");
             finish(*transfer, false);
             return;
         }
@@ -222,6 +223,9 @@ void X11Transfers::finish(Transfer& transfer, bool answered) {
         offers_[indexOf(transfer.mode)] = Offer::Silent;
     }
     const QString text = answered && transfer.ask == Ask::Text ? decoded(transfer) : QString();
+    if (answered && transfer.ask == Ask::Text) {
+        qCDebug(lcSelection) << "the owner answered:" << transfer.data.size() << "bytes";
+    }
     std::vector<Done> waiting = std::move(transfer.waiting);
     drop(transfer);
     for (const Done& done : waiting) {
