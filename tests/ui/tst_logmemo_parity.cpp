@@ -8,8 +8,10 @@
 // to the clipboard. Then what both draw, pixel for pixel, in named states. Run once per
 // keyboard scheme, picked by the platform theme the test links in, and on an X server.
 //
-//   VELLARO_PARITY_SCRIPTS   scripts to play (default 100)
+//   VELLARO_PARITY_SCRIPTS   random scripts to play (default 100)
 //   VELLARO_PARITY_SEED      the first script's seed (default 1)
+//   VELLARO_PARITY_WORKER    the number of this run among several at once: with a seed
+//                            given, its scripts start that many times the scripts later
 //   VELLARO_PARITY_VERBOSE   set: prints both states after every step
 //   VELLARO_PARITY_CASE      a named case of its own (see namedScripts_data)
 //   VELLARO_PARITY_PICTURES  a directory: the pictures of a named state that differ go there
@@ -24,6 +26,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -465,16 +468,18 @@ void moveHeld(QWidget* view, const QPoint& at, Qt::KeyboardModifiers modifiers) 
     mouse(view, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at, modifiers);
 }
 
-// When the last double click was, in real time: for a while after it the editors take a
-// press near it as a third click, on a timer of their own.
-QElapsedTimer lastDoubleClick;
+// When each editor's last double click was, in real time: for a while after it an editor
+// takes a press near it as a third click, on a timer of its own. The other editor's timer
+// does not count, so the edit's wait runs while the log plays the step.
+QHash<const QWidget*, QElapsedTimer> lastDoubleClicks;
 
 // Past the double click interval: the next press is a click of its own, the first of any.
-void pause() {
+void pause(const QWidget* view) {
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     mouseTime += static_cast<ulong>(interval) + 100;
-    if (lastDoubleClick.isValid() && lastDoubleClick.elapsed() < interval + 50) {
-        QTest::qWait(static_cast<int>(interval + 50 - lastDoubleClick.elapsed()));
+    const QElapsedTimer& last = lastDoubleClicks[view];
+    if (last.isValid() && last.elapsed() < interval + 50) {
+        QTest::qWait(static_cast<int>(interval + 50 - last.elapsed()));
     }
 }
 
@@ -570,13 +575,13 @@ QList<State> play(Edit& edit, const Step& step) {
         case Step::DoubleClick:
         case Step::TripleClick: {
             const int clicks = step.kind == Step::Click ? 1 : step.kind == Step::DoubleClick ? 2 : 3;
-            pause();
+            pause(view);
             for (int i = 0; i < clicks; ++i) {
                 press(view, step.points.front(), step.modifiers);
                 release(view, step.points.front(), step.modifiers);
             }
             if (clicks > 1) {
-                lastDoubleClick.start();
+                lastDoubleClicks[view].start();
             }
             break;
         }
@@ -586,11 +591,11 @@ QList<State> play(Edit& edit, const Step& step) {
             if (!view->rect().contains(end)) {
                 movePointer(view->mapToGlobal(end));
             }
-            pause();
+            pause(view);
             if (step.repeat == 2) {  // by words, from a double click
                 press(view, step.points.front(), step.modifiers);
                 release(view, step.points.front(), step.modifiers);
-                lastDoubleClick.start();
+                lastDoubleClicks[view].start();
             }
             press(view, step.points.front(), step.modifiers);
             for (const QPoint& p : step.points.mid(1)) {
@@ -607,7 +612,7 @@ QList<State> play(Edit& edit, const Step& step) {
             wheel(view, step.points.front(), step.angle, step.modifiers);
             break;
         case Step::MiddleClick:
-            pause();
+            pause(view);
             press(view, step.points.front(), Qt::NoModifier, Qt::MiddleButton);
             release(view, step.points.front(), Qt::NoModifier, Qt::MiddleButton);
             break;
@@ -663,12 +668,15 @@ private slots:
     void namedScripts_data();
     void namedScripts();
     void randomScripts();
+    void regressionSeeds_data();
+    void regressionSeeds();
     void pictures_data();
     void pictures();
 
 private:
     // Plays steps on both from the same text; the first difference, or nothing.
     QString compare(const QString& initial, const QList<Step>& steps, bool verbose);
+    QString playSeed(quint32 seed, bool verbose, int* steps);
     void focus(QWidget* editor);
 
     QWidget window_;
@@ -929,33 +937,45 @@ void LogMemoParity::namedScripts() {
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
+// The script a seed gives, played on both: the first difference, or nothing.
+QString LogMemoParity::playSeed(quint32 seed, bool verbose, int* steps) {
+    QRandomGenerator random(seed);
+    const QString initial = randomText(random);
+    QGuiApplication::clipboard()->setText(randomLine(random));
+    QList<Step> script;
+    const int length = 4 + random.bounded(30);
+    for (int i = 0; i < length; ++i) {
+        // The view without bars, whatever the last script left: a seed is one script.
+        script << randomStep(random, edit_->contentsRect().size());
+    }
+    if (steps != nullptr) {
+        *steps += length;
+    }
+    return compare(initial, script, verbose);
+}
+
+// Seeded random scripts, from a seed of their own each run unless one is given.
 void LogMemoParity::randomScripts() {
     const int scripts = qEnvironmentVariableIsSet("VELLARO_PARITY_SCRIPTS")
                                 ? qEnvironmentVariableIntValue("VELLARO_PARITY_SCRIPTS")
                                 : 100;
     const quint32 firstSeed = qEnvironmentVariableIsSet("VELLARO_PARITY_SEED")
-                                      ? quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_SEED"))
-                                      : 1;
+                                      ? quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_SEED")) +
+                                                quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_WORKER") * scripts)
+                                      : 1 + quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_WORKER") * scripts);
+    qInfo("seeds %u to %u", firstSeed, firstSeed + quint32(scripts) - 1);
     const bool verbose = qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE");
     int steps = 0;
     QStringList found;
     for (int n = 0; n < scripts; ++n) {
         const quint32 seed = firstSeed + quint32(n);
-        QRandomGenerator random(seed);
-        const QString initial = randomText(random);
-        QStringList clip;
-        clip << randomLine(random);
-        QGuiApplication::clipboard()->setText(clip.join(u'\n'));
-        QList<Step> script;
-        const int length = 4 + random.bounded(30);
-        for (int i = 0; i < length; ++i) {
-            // The view without bars, whatever the last script left: a seed is one script.
-            script << randomStep(random, edit_->contentsRect().size());
-        }
-        steps += length;
-        const QString difference = compare(initial, script, verbose);
+        const QString difference = playSeed(seed, verbose, &steps);
         if (!difference.isEmpty()) {
-            found << QStringLiteral("seed %1, %2").arg(seed).arg(difference);
+            found << QStringLiteral(
+                             "seed %1 (again: VELLARO_PARITY_SEED=%1 VELLARO_PARITY_SCRIPTS=1; then add it to "
+                             "regressionSeeds), %2")
+                             .arg(seed)
+                             .arg(difference);
         }
     }
     qInfo("%d scripts, %d steps compared on %s with theme %s: %d differences", scripts, steps,
@@ -964,6 +984,32 @@ void LogMemoParity::randomScripts() {
         qWarning("%s", qPrintable(difference));
     }
     QCOMPARE(found.size(), 0);
+}
+
+// Every seed that ever showed a difference, under any scheme, with what it showed.
+void LogMemoParity::regressionSeeds_data() {
+    QTest::addColumn<quint32>("seed");
+    const struct {
+        quint32 seed;
+        const char* what;
+    } seeds[] = {
+            {139, "the vertical bar's range and page with a line wider than the view"},
+            {151, "a shift-click"},
+            {164, "the horizontal bar's range after a triple click"},
+            {176, "a shift-click"},
+            {179, "the horizontal bar left shown when typing over the widest line"},
+            {224, "the horizontal bar's range on the way of a drag"},
+            {236, "the horizontal bar's range and value as the text is set"},
+    };
+    for (const auto& [seed, what] : seeds) {
+        QTest::addRow("seed %u: %s", seed, what) << seed;
+    }
+}
+
+void LogMemoParity::regressionSeeds() {
+    QFETCH(quint32, seed);
+    const QString difference = playSeed(seed, qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE"), nullptr);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void LogMemoParity::pictures_data() {
