@@ -36,6 +36,7 @@
 #include "OperandEdit.h"
 #include "Unit6.h"
 #include "message_boxes.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ void Form4Test::activate(QWidget* window) {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     // The window system may tell the application a moment later (Wine does).
-    QTRY_COMPARE(QApplication::activeWindow(), window);
+    WAIT_COMPARE(QApplication::activeWindow(), window);
 }
 
 void Form4Test::pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -512,14 +513,14 @@ void Form4Test::resizingMovesNothing() {
         before << control(name)->geometry();
     }
     form_->resize(400, 500);
-    QTRY_COMPARE(form_->size(), QSize(400, 500));
+    WAIT_COMPARE(form_->size(), QSize(400, 500));
     const QImage enlarged = form_->grab().toImage();
     const qreal ratio = form_->devicePixelRatioF();
     QCOMPARE(enlarged.pixel(static_cast<int>(390 * ratio), static_cast<int>(490 * ratio)), Turquoise);
     form_->resize(120, 100);
-    QTRY_COMPARE(form_->size(), QSize(120, 100));
+    WAIT_COMPARE(form_->size(), QSize(120, 100));
     form_->resize(250, 336);
-    QTRY_COMPARE(form_->size(), QSize(250, 336));
+    WAIT_COMPARE(form_->size(), QSize(250, 336));
 
     for (qsizetype i = 0; i < before.size(); ++i) {
         QCOMPARE(control(ControlNames[i])->geometry(), before[i]);
@@ -737,7 +738,7 @@ void Form4Test::errorBox() {
     fillFields(first, second);
 
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
-    QTRY_COMPARE(boxes_->seen.size(), 1);
+    WAIT_COMPARE(boxes_->seen.size(), 1);
 
     const SeenBox& box = boxes_->seen.front();
     QCOMPARE(box.title, QStringLiteral("Error"));
@@ -774,7 +775,7 @@ void Form4Test::errorsComeInTurn() {
     QTest::mouseClick(control("Button1"), Qt::LeftButton);
     fillFields(QStringLiteral("1"), QStringLiteral("y"));
     QTest::mouseClick(control("Button3"), Qt::LeftButton);
-    QTRY_COMPARE(boxes_->seen.size(), 2);
+    WAIT_COMPARE(boxes_->seen.size(), 2);
     QCOMPARE(boxes_->seen[0].text, QStringLiteral("'abc' is not a valid floating point value."));
     QCOMPARE(boxes_->seen[1].text, QStringLiteral("'y' is not a valid floating point value."));
     QCOMPARE(boxes_->seen[1].boxesOnScreen, 1);
@@ -786,7 +787,7 @@ void Form4Test::errorsComeInTurn() {
     fillFields(QStringLiteral("b"), QStringLiteral("2"));
     form_->Button2Click();
     QCOMPARE(boxes_->seen.size(), 2);  // nothing shown inside the handlers
-    QTRY_COMPARE(boxes_->seen.size(), 4);
+    WAIT_COMPARE(boxes_->seen.size(), 4);
     QCOMPARE(boxes_->seen[2].text, QStringLiteral("'a' is not a valid floating point value."));
     QCOMPARE(boxes_->seen[3].text, QStringLiteral("'b' is not a valid floating point value."));
     QCOMPARE(boxes_->seen[3].boxesOnScreen, 1);
@@ -896,7 +897,7 @@ void Form4Test::noInitialFocus() {
     QCOMPARE(focusedControl(), nullptr);
 
     pressKey(Qt::Key_Tab);
-    QTRY_VERIFY(memo()->hasFocus());
+    WAIT_VERIFY(memo()->hasFocus());
 }
 
 void Form4Test::tabOrder() {
@@ -1012,14 +1013,14 @@ void Form4Test::scrollBarsAsNeeded() {
 
     // Wider than the visible area: runs on to the right, no wrap.
     form_->umnog(0.333333333333333, 1.21932631112635E17);
-    QTRY_VERIFY(memo()->horizontalScrollBar()->isVisible());
+    WAIT_VERIFY(memo()->horizontalScrollBar()->isVisible());
     QCOMPARE(memo()->lineCount(), 1);
     QVERIFY(!memo()->verticalScrollBar()->isVisible());
 
     for (int i = 0; i < 20; ++i) {
         form_->plus(i, 0);
     }
-    QTRY_VERIFY(memo()->verticalScrollBar()->isVisible());
+    WAIT_VERIFY(memo()->verticalScrollBar()->isVisible());
     QCOMPARE(memo()->verticalScrollBar()->value(), 0);
 }
 
@@ -1049,7 +1050,7 @@ void Form4Test::scrollBarShowsTheLog() {
     for (int i = 0; i < 8; ++i) {
         form_->plus(i, 0);
     }
-    QTRY_VERIFY(bar->isVisible());
+    WAIT_VERIFY(bar->isVisible());
     for (int i = 0; i < 40; ++i) {
         if (i == 20) {
             bar->setValue(bar->maximum());
@@ -1158,7 +1159,7 @@ void Form4Test::contextMenus() {
     poll.start(5);
     QWidget* target = widget == memo() ? memo()->viewport() : widget;
     QTest::mouseClick(target, Qt::RightButton);
-    QTRY_VERIFY(!offered.isEmpty());
+    WAIT_VERIFY(!offered.isEmpty());
 
     // The five entries as Qt's own editors write them and offer them in the same state, with
     // their mnemonics and the keys that do the same after a tab; their undo and redo entries

@@ -17,6 +17,7 @@
 
 #include "LogMemo.h"
 #include "pictures.h"
+#include "wait_until.h"
 
 using vellaro::test::picture;
 
@@ -220,7 +221,7 @@ void LogMemoTest::pasteTakesPlainText() {
             log.pasteFrom(QClipboard::Clipboard);
     }
     // The plain form, as two lines: the log holds no formats that a rich form could bring.
-    QTRY_COMPARE(log.toPlainText(), QStringLiteral("plain\ntext2+3=5"));
+    WAIT_COMPARE(log.toPlainText(), QStringLiteral("plain\ntext2+3=5"));
     QCOMPARE(log.lineCount(), 2);
     QCOMPARE(log.position(), 10);    // after the paste
     QVERIFY(log.isUndoAvailable());  // the user's edit

@@ -32,6 +32,7 @@
 #include <random>
 
 #include "LogMemo.h"
+#include "wait_until.h"
 
 using vellaro::ui::LogMemo;
 
@@ -898,16 +899,17 @@ void LogMemoA11yTest::focusAndName() {
     layout->addWidget(other);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QApplication::setActiveWindow(&window);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(log);
     QCOMPARE(accessible->role(), QAccessible::EditableText);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Журнал операций"));
     other->setFocus();
-    QTRY_VERIFY(other->hasFocus());
+    WAIT_VERIFY(other->hasFocus());
     QVERIFY(accessible->state().focusable);
     QVERIFY(!accessible->state().focused);
     log->setFocus();
-    QTRY_VERIFY(log->hasFocus());
+    WAIT_VERIFY(log->hasFocus());
     QVERIFY(accessible->state().focused);
     QVERIFY(accessible->state().editable && accessible->state().multiLine && accessible->state().selectableText);
     QVERIFY(!accessible->state().readOnly);

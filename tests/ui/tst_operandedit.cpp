@@ -15,6 +15,7 @@
 #include "OperandEdit.h"
 #include "key_script.h"
 #include "pictures.h"
+#include "wait_until.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
@@ -360,7 +361,7 @@ void OperandEditTest::dropLeavesTheFocus() {
     QVERIFY(QTest::qWaitForWindowActive(&window));
     for (QWidget* target : {static_cast<QWidget*>(line), static_cast<QWidget*>(field)}) {
         typing->setFocus();
-        QTRY_VERIFY(typing->hasFocus());
+        WAIT_VERIFY(typing->hasFocus());
         const QPoint at(5, target->height() / 2);
         QMimeData data;
         data.setText(QStringLiteral("34"));

@@ -10,6 +10,7 @@
 #include "Look.h"
 #include "OperandEdit.h"
 #include "pictures.h"
+#include "wait_until.h"
 
 using vellaro::test::picture;
 using vellaro::test::pixelsOf;
@@ -213,7 +214,7 @@ void OperandEditPaintTest::caretShownAfterEveryKey() {
     field->setFocus(Qt::OtherFocusReason);
     for (const auto key : {Qt::Key_unknown, Qt::Key_Backspace, Qt::Key_unknown}) {
         // Until the blink has hidden the caret.
-        QTRY_VERIFY_WITH_TIMEOUT(!darkWithin(picture(field), field->cursorRect().adjusted(1, 2, -1, -2)), 10000);
+        WAIT_VERIFY_WITH_TIMEOUT(!darkWithin(picture(field), field->cursorRect().adjusted(1, 2, -1, -2)), 10000);
         if (key == Qt::Key_unknown) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, {}, typed);
             QCoreApplication::sendEvent(field, &press);

@@ -17,6 +17,7 @@
 
 #include "Platform.h"
 #include "message_boxes.h"
+#include "wait_until.h"
 
 using vellaro::ui::decimalSeparatorFrom;
 
@@ -212,7 +213,7 @@ void PlatformTest::errorsWaitForTheEventLoop() {
     vellaro::ui::reportError(vellaro::EConvertError(u"first"));
     vellaro::ui::reportError(vellaro::EConvertError(u"second."));
     QVERIFY(QApplication::activeModalWidget() == nullptr);  // not inside the caller
-    QTRY_COMPARE(shown.size(), 2);
+    WAIT_COMPARE(shown.size(), 2);
     QCOMPARE(shown, (QStringList{"first.", "second."}));
     QCOMPARE(mostBoxesAtOnce, 1);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "Session.h"
+#include "wait_until.h"
 
 using vellaro::ui::TerminationRequests;
 
@@ -56,7 +57,7 @@ void SessionWinTest::consoleBreakIsARequest() {
     QVERIFY(terminationRequests.active());
     SEND_BREAK_OR_SKIP();
     // Delivered by the event loop, from the console's own thread.
-    QTRY_COMPARE_WITH_TIMEOUT(requests, 1, 20000);
+    WAIT_COMPARE_WITH_TIMEOUT(requests, 1, 20000);
 }
 
 void SessionWinTest::burstOfBreaksIsOneRequest() {
@@ -65,7 +66,7 @@ void SessionWinTest::burstOfBreaksIsOneRequest() {
     for (int i = 0; i < 5; ++i) {
         SEND_BREAK_OR_SKIP();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(requests >= 1, 20000);
+    WAIT_VERIFY_WITH_TIMEOUT(requests >= 1, 20000);
     QTest::qWait(500);
     // The handler runs five times; requests that come before the loop has delivered one are one.
     QVERIFY2(requests <= 2, qPrintable(QString::number(requests)));
