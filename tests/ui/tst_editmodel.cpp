@@ -1,6 +1,6 @@
 // The operand fields' editing model on its own, no widget: the line edit's word steps,
-// undo steps, right-to-left movement and input-method commits, and the bounds of the
-// undo history.
+// undo steps, right-to-left movement and input-method commits, the bounds of the undo
+// history, and the rules that follow the Qt version.
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -8,11 +8,13 @@
 #include <QtPlugin>
 
 #include "EditModel.h"
+#include "QtRules.h"
 #include "key_script.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
 using vellaro::ui::EditModel;
+using vellaro::ui::QtRules;
 
 namespace {
 
@@ -22,7 +24,7 @@ struct Fixture {
     QString clipboard;
     QString primary;
 
-    Fixture() {
+    explicit Fixture(const QtRules& rules = QtRules::running()) : model(rules) {
         model.setHooks({
                 [this](const QString& text, QClipboard::Mode mode) {
                     (mode == QClipboard::Selection ? primary : clipboard) = text;
@@ -76,6 +78,10 @@ private slots:
     void historyRecordsAreBounded();
     void pastedTextIsHeldOnce();
     void longWordsStepInReach();
+    void rulesOfTheQtVersion_data();
+    void rulesOfTheQtVersion();
+    void qtVersionRules_data();
+    void qtVersionRules();
 };
 
 void EditModelTest::steps_data() {
@@ -332,6 +338,113 @@ void EditModelTest::longWordsStepInReach() {
     QCOMPARE(fixture.model.cursor(), 3);
     play(fixture.model, QStringLiteral("C+Right"));
     QCOMPARE(fixture.model.cursor(), 3 + word.size());
+}
+
+// Which Qt has which rule, read from the version text qVersion() gives.
+void EditModelTest::rulesOfTheQtVersion_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("newRules");  // those of Qt 6.8
+    QTest::addColumn<int>("paletteRoles");
+
+    QTest::newRow("Debian 12") << "6.4.2" << false << 21;
+    QTest::newRow("6.5") << "6.5.3" << false << 21;
+    QTest::newRow("the accent") << "6.6.0" << false << 22;
+    QTest::newRow("6.7") << "6.7.3" << false << 22;
+    QTest::newRow("Debian 13") << "6.8.2" << true << 22;
+    QTest::newRow("two-digit minor, not 6.1") << "6.10.1" << true << 22;
+    QTest::newRow("no patch") << "6.9" << true << 22;
+    QTest::newRow("a later major") << "7.0.0" << true << 22;
+    QTest::newRow("empty: the oldest") << "" << false << 21;
+    QTest::newRow("not a version: the oldest") << "six" << false << 21;
+    QTest::newRow("no minor: the oldest") << "6" << false << 21;
+    QTest::newRow("Qt 5: the oldest") << "5.15.8" << false << 21;
+}
+
+void EditModelTest::rulesOfTheQtVersion() {
+    QFETCH(QString, version);
+    QFETCH(bool, newRules);
+    QFETCH(int, paletteRoles);
+
+    const QtRules rules = QtRules::of(version.toLatin1().constData());
+    QCOMPARE(rules.wordDeletionTakesSelection, newRules);
+    QCOMPARE(rules.objectReplacementShownBlank, !newRules);
+    QCOMPARE(rules.lineThroughAttribute, newRules);
+    QCOMPARE(rules.selectAllTellsCaretAfterSelection, newRules);
+    QCOMPARE(rules.paletteRoles, paletteRoles);
+    QCOMPARE(QtRules::running().wordDeletionTakesSelection, QtRules::of(qVersion()).wordDeletionTakesSelection);
+}
+
+// The line edit's rules that changed, under each Qt's, whichever Qt the test runs with.
+void EditModelTest::qtVersionRules_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("initial");  // the caret at its end
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+
+    // "ef" selected from the end: 6.4 steps a word back from the caret and deletes from the
+    // anchor, 6.8 deletes the selection.
+    QTest::newRow("6.4 Ctrl+Backspace over a selection") << "6.4.2"
+                                                         << "abc def"
+                                                         << "S+Left S+Left C+BS"
+                                                         << "abc " << 4;
+    QTest::newRow("6.8 Ctrl+Backspace over a selection") << "6.8.2"
+                                                         << "abc def"
+                                                         << "S+Left S+Left C+BS"
+                                                         << "abc d" << 5;
+    QTest::newRow("6.4 Ctrl+Delete over a selection") << "6.4.2"
+                                                      << "abc def"
+                                                      << "Home S+Right C+Del"
+                                                      << "def" << 0;
+    QTest::newRow("6.8 Ctrl+Delete over a selection") << "6.8.2"
+                                                      << "abc def"
+                                                      << "Home S+Right C+Del"
+                                                      << "bc def" << 0;
+    // A word step that ends on the anchor leaves nothing selected: 6.4 deletes the character
+    // ahead.
+    QTest::newRow("6.4 Ctrl+Delete back to the anchor") << "6.4.2"
+                                                        << "abc def"
+                                                        << "Home C+Right CS+Left C+Del"
+                                                        << "abc ef" << 4;
+    QTest::newRow("6.8 Ctrl+Delete back to the anchor") << "6.8.2"
+                                                        << "abc def"
+                                                        << "Home C+Right CS+Left C+Del"
+                                                        << "def" << 0;
+    // Without a selection both take the word.
+    QTest::newRow("6.4 Ctrl+Backspace") << "6.4.2"
+                                        << "abc def"
+                                        << "C+BS"
+                                        << "abc " << 4;
+    QTest::newRow("6.8 Ctrl+Backspace") << "6.8.2"
+                                        << "abc def"
+                                        << "C+BS"
+                                        << "abc " << 4;
+    QTest::newRow("6.8 Ctrl+Delete") << "6.8.2"
+                                     << "abc def"
+                                     << "Home C+Del"
+                                     << "def" << 0;
+}
+
+void EditModelTest::qtVersionRules() {
+    QFETCH(QString, version);
+    QFETCH(QString, initial);
+    QFETCH(QString, script);
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+
+    const QtRules rules = QtRules::of(version.toLatin1().constData());
+    Fixture fixture(rules);
+    fixture.model.setText(initial);
+    play(fixture.model, script);
+    QCOMPARE(fixture.model.text(), text);
+    QCOMPARE(fixture.model.cursor(), cursor);
+
+    // U+FFFC among controls: a blank before 6.8, itself from then on; controls stay blanks.
+    const QChar object(QChar::ObjectReplacementCharacter);
+    QCOMPARE(EditModel::displayed(object, rules), rules.objectReplacementShownBlank ? QChar(u' ') : object);
+    QCOMPARE(EditModel::displayed(QChar(u'\u0007'), rules), QChar(u' '));
+    QCOMPARE(EditModel::displayed(QChar::ParagraphSeparator, rules), QChar(u' '));
+    QCOMPARE(EditModel::displayed(QChar(u'\t'), rules), QChar(u'\t'));
 }
 
 QTEST_MAIN(EditModelTest)

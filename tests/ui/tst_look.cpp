@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "Look.h"
+#include "QtRules.h"
 
 namespace {
 
@@ -13,19 +14,42 @@ struct Entry {
     QRgb disabled;
 };
 
+// QPalette::Accent, from Qt 6.6 on; by its number, so that a build with an older Qt checks it
+// when it runs with a newer one.
+const auto Accent = static_cast<QPalette::ColorRole>(21);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+static_assert(QPalette::Accent == 21);
+#endif
+
 // Written out here on their own: the palette must give exactly these.
 const Entry Entries[] = {
-        {QPalette::WindowText, 0xFF000000, 0xFFBEBEBE},    {QPalette::Button, 0xFFEFEFEF, 0xFFEFEFEF},
-        {QPalette::Light, 0xFFFFFFFF, 0xFFFFFFFF},         {QPalette::Midlight, 0xFFCACACA, 0xFFCACACA},
-        {QPalette::Dark, 0xFF9F9F9F, 0xFFBEBEBE},          {QPalette::Mid, 0xFFB8B8B8, 0xFFB8B8B8},
-        {QPalette::Text, 0xFF000000, 0xFFBEBEBE},          {QPalette::BrightText, 0xFFFFFFFF, 0xFFFFFFFF},
-        {QPalette::ButtonText, 0xFF000000, 0xFFBEBEBE},    {QPalette::Base, 0xFFFFFFFF, 0xFFEFEFEF},
-        {QPalette::Window, 0xFFEFEFEF, 0xFFEFEFEF},        {QPalette::Shadow, 0xFF767676, 0xFFB1B1B1},
-        {QPalette::Highlight, 0xFF308CC6, 0xFF919191},     {QPalette::HighlightedText, 0xFFFFFFFF, 0xFFFFFFFF},
-        {QPalette::Link, 0xFF0000FF, 0xFF0000FF},          {QPalette::LinkVisited, 0xFFFF00FF, 0xFFFF00FF},
-        {QPalette::AlternateBase, 0xFFF7F7F7, 0xFFF7F7F7}, {QPalette::ToolTipBase, 0xFFFFFFDC, 0xFFFFFFDC},
-        {QPalette::ToolTipText, 0xFF000000, 0xFF000000},   {QPalette::PlaceholderText, 0x80000000, 0x80000000},
+        {QPalette::WindowText, 0xFF000000, 0xFFBEBEBE},
+        {QPalette::Button, 0xFFEFEFEF, 0xFFEFEFEF},
+        {QPalette::Light, 0xFFFFFFFF, 0xFFFFFFFF},
+        {QPalette::Midlight, 0xFFCACACA, 0xFFCACACA},
+        {QPalette::Dark, 0xFF9F9F9F, 0xFFBEBEBE},
+        {QPalette::Mid, 0xFFB8B8B8, 0xFFB8B8B8},
+        {QPalette::Text, 0xFF000000, 0xFFBEBEBE},
+        {QPalette::BrightText, 0xFFFFFFFF, 0xFFFFFFFF},
+        {QPalette::ButtonText, 0xFF000000, 0xFFBEBEBE},
+        {QPalette::Base, 0xFFFFFFFF, 0xFFEFEFEF},
+        {QPalette::Window, 0xFFEFEFEF, 0xFFEFEFEF},
+        {QPalette::Shadow, 0xFF767676, 0xFFB1B1B1},
+        {QPalette::Highlight, 0xFF308CC6, 0xFF919191},
+        {QPalette::HighlightedText, 0xFFFFFFFF, 0xFFFFFFFF},
+        {QPalette::Link, 0xFF0000FF, 0xFF0000FF},
+        {QPalette::LinkVisited, 0xFFFF00FF, 0xFFFF00FF},
+        {QPalette::AlternateBase, 0xFFF7F7F7, 0xFFF7F7F7},
+        {QPalette::ToolTipBase, 0xFFFFFFDC, 0xFFFFFFDC},
+        {QPalette::ToolTipText, 0xFF000000, 0xFF000000},
+        {QPalette::PlaceholderText, 0x80000000, 0x80000000},
+        {Accent, 0xFF308CC6, 0xFF919191},
 };
+
+// The roles of the Qt the test runs with.
+bool known(const Entry& entry) {
+    return entry.role < vellaro::ui::QtRules::running().paletteRoles;
+}
 
 QString hex(QRgb value) {
     return QStringLiteral("#%1").arg(value, 8, 16, QLatin1Char('0'));
@@ -46,6 +70,9 @@ void LookTest::everyEntryPinned() {
     int checked = 0;
     QSet<int> roles;
     for (const Entry& entry : Entries) {
+        if (!known(entry)) {
+            continue;
+        }
         roles.insert(entry.role);
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             const QRgb expected = group == QPalette::Disabled ? entry.disabled : entry.active;
@@ -57,9 +84,13 @@ void LookTest::everyEntryPinned() {
             ++checked;
         }
     }
-    // Every role there is but NoRole, so that a role added to the table cannot be forgotten.
-    QCOMPARE(roles.size(), QPalette::NColorRoles - 1);
-    QCOMPARE(checked, 60);
+    // Every role there is but NoRole, so that a role a newer Qt adds cannot be forgotten: 20
+    // before Qt 6.6, 21 with the accent.
+    const int expected = vellaro::ui::QtRules::running().paletteRoles - 1;
+    QCOMPARE(roles.size(), expected);
+    QCOMPARE(checked, 3 * expected);
+    // The Qt it runs with knows at least the roles of the one it was built with.
+    QVERIFY(vellaro::ui::QtRules::running().paletteRoles >= QPalette::NColorRoles);
 }
 
 // The form and the field inside it resolve every entry to the palette's.
@@ -69,6 +100,9 @@ void LookTest::theWindowGetsIt() {
     vellaro::ui::applyLook(form);
     const QPalette expected = vellaro::ui::lightPalette();
     for (const Entry& entry : Entries) {
+        if (!known(entry)) {
+            continue;
+        }
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             QCOMPARE(child->palette().color(group, entry.role), expected.color(group, entry.role));
         }

@@ -80,10 +80,10 @@ Scheme keyboardScheme() {
 
 }  // namespace
 
-QChar EditModel::displayed(QChar c) {
+QChar EditModel::displayed(QChar c, const QtRules& rules) {
     const char16_t unit = c.unicode();
     if ((unit < 0x20 && unit != u'\t') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
-        c == QChar::ObjectReplacementCharacter) {
+        (c == QChar::ObjectReplacementCharacter && rules.objectReplacementShownBlank)) {
         return QLatin1Char(' ');
     }
     return c;
@@ -91,7 +91,8 @@ QChar EditModel::displayed(QChar c) {
 
 QString EditModel::displayedPart(int from, int to) const {
     QString part(to - from, Qt::Uninitialized);
-    std::transform(text_.constBegin() + from, text_.constBegin() + to, part.begin(), displayed);
+    std::transform(text_.constBegin() + from, text_.constBegin() + to, part.begin(),
+                   [this](QChar c) { return displayed(c, rules_); });
     return part;
 }
 
@@ -702,10 +703,16 @@ bool EditModel::handleKey(QKeyEvent* event) {
     } else if (event->matches(QKeySequence::Delete)) {
         del();
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        moveCursor(nextWord(cursor_), true);
+        // A word from the caret, or a selection as it is where the rules say so. A step that
+        // ends on the anchor leaves no selection, and the character ahead goes.
+        if (!hasSelectedText() || !rules_.wordDeletionTakesSelection) {
+            moveCursor(nextWord(cursor_), true);
+        }
         del();
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        moveCursor(previousWord(cursor_), true);
+        if (!hasSelectedText() || !rules_.wordDeletionTakesSelection) {
+            moveCursor(previousWord(cursor_), true);
+        }
         if (hasSelectedText()) {
             del();
         }

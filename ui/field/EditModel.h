@@ -4,11 +4,14 @@
 // text around the caret, its keys are matched as QKeySequence's standard keys of the
 // desktop's keyboard scheme, and its undo steps group the same edits. What differs is the
 // cost: a run of typed, pasted or deleted characters is one record sharing its text, not
-// one record per character, and the history holds a bounded amount of text.
+// one record per character, and the history holds a bounded amount of text. Where the line
+// edit's rules changed between Qt versions, the model keeps those of the Qt it runs with.
 #pragma once
 
 #include <QClipboard>
 #include <QString>
+
+#include "QtRules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +40,7 @@ public:
         std::function<void(int position, const QString& removed, const QString& inserted)> edited;
     };
 
-    EditModel() = default;
+    explicit EditModel(const QtRules& rules = QtRules::running()) : rules_(rules) {}
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
@@ -62,9 +65,9 @@ public:
     // Counts the changes of the text: equal counts, equal texts.
     std::uint64_t revision() const noexcept { return revision_; }
 
-    // What the screen shows of a character: controls and line breaks as blanks. Steps are
-    // taken on what is shown, as in the line edit.
-    static QChar displayed(QChar c);
+    // What the screen shows of a character: controls and line breaks as blanks (and U+FFFC,
+    // where the rules say so). Steps are taken on what is shown, as in the line edit.
+    static QChar displayed(QChar c, const QtRules& rules = QtRules::running());
     QString displayedPart(int from, int to) const;
 
     // The paragraph's direction, from its first strong character, as a line edit takes it;
@@ -157,6 +160,7 @@ private:
     bool separator_ = false;
     std::uint64_t revision_ = 0;
     Hooks hooks_;
+    QtRules rules_;
 
     // The paragraph's direction: [0, neutralPrefix_) holds no strong character outside
     // an isolate, isolateDepth_ deep at its end.

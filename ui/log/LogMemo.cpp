@@ -3,6 +3,7 @@
 #include "ClipboardReader.h"
 #include "EditMenu.h"
 #include "LogMemoAccessible.h"
+#include "QtRules.h"
 #include "QuietScrollBar.h"
 #include "WordBounds.h"
 
@@ -159,7 +160,7 @@ void LogMemo::tellEdits() {
 }
 
 // Tells the window, the view and a screen reader what an edit or a move changed.
-void LogMemo::changed(const State& before, bool showCaret) {
+void LogMemo::changed(const State& before, bool showCaret, bool selectedAll) {
     const bool textMoved = before.revision != revision_;
     // Against what was last told, not what the step began with: a step within a step (a
     // paste that lands while its key is handled) tells of its caret once.
@@ -185,17 +186,29 @@ void LogMemo::changed(const State& before, bool showCaret) {
     if (caretMoved && !paging_) {
         pageY_.reset();  // the next Page key starts from where the caret is now
     }
-    if (caretMoved) {
-        notifyAccessibility(QAccessibleTextCursorEvent(this, model_.position()));
-        emit cursorPositionChanged();
-        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-    }
-    if (selectionMoved && (hadSelection || model_.hasSelection())) {
-        // From the anchor to the caret, as the plain text edit gives it.
-        QAccessibleTextSelectionEvent event(this, model_.anchor(), model_.position());
-        event.setCursorPosition(model_.position());
-        notifyAccessibility(std::move(event));
-        emit selectionChanged();
+    const auto tellCaret = [&] {
+        if (caretMoved) {
+            notifyAccessibility(QAccessibleTextCursorEvent(this, model_.position()));
+            emit cursorPositionChanged();
+            QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+        }
+    };
+    const auto tellSelection = [&] {
+        if (selectionMoved && (hadSelection || model_.hasSelection())) {
+            // From the anchor to the caret, as the plain text edit gives it.
+            QAccessibleTextSelectionEvent event(this, model_.anchor(), model_.position());
+            event.setCursorPosition(model_.position());
+            notifyAccessibility(std::move(event));
+            emit selectionChanged();
+        }
+    };
+    // Select All tells of the selection before the caret where the Qt it runs with does.
+    if (selectedAll && QtRules::running().selectAllTellsCaretAfterSelection) {
+        tellSelection();
+        tellCaret();
+    } else {
+        tellCaret();
+        tellSelection();
     }
 }
 
@@ -283,7 +296,9 @@ void LogMemo::replace(int from, int to, const QString& text) {
 }
 
 void LogMemo::selectAll() {
-    edit([&] { model_.selectAll(); });
+    const State before = state();
+    model_.selectAll();
+    changed(before, true, true);
 }
 
 void LogMemo::cut() {
@@ -999,7 +1014,7 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
             reachSelection(model_.anchor(), model_.position());
         }
     }
-    changed(before, !keepView);
+    changed(before, !keepView, event->matches(QKeySequence::SelectAll));
     event->accept();
     if (!copying) {
         selectionToPrimary();

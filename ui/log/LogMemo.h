@@ -127,7 +127,7 @@ private:
         int anchor;
     };
     State state() const noexcept { return {revision_, model_.position(), model_.anchor()}; }
-    void changed(const State& before, bool showCaret = true);
+    void changed(const State& before, bool showCaret = true, bool selectedAll = false);
     template <typename Change>
     void edit(Change&& change, bool showCaret = true) {
         const State before = state();

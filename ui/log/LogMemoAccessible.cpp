@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 
 #include "LogMemo.h"
+#include "QtRules.h"
 #include "WordBounds.h"
 
 namespace vellaro::ui {
@@ -185,6 +186,9 @@ public:
                        .arg(font.style() == QFont::StyleItalic    ? u"italic"
                             : font.style() == QFont::StyleOblique ? u"oblique"
                                                                   : u"normal");
+        if (QtRules::running().lineThroughAttribute) {
+            out += QStringLiteral("text-line-through-type:%1;").arg(font.strikeOut() ? u"single" : u"none");
+        }
         if (font.underline()) {
             out += QStringLiteral("text-underline-style:solid;text-underline-type:single;");
         }

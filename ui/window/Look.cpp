@@ -1,5 +1,7 @@
 #include "Look.h"
 
+#include "QtRules.h"
+
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QStyle>
@@ -15,9 +17,22 @@ struct RoleColours {
     QRgb disabled;
 };
 
+// QPalette::Accent, which Qt 6.6 added; a program built with an older Qt names it by its
+// number when it runs with a newer one.
+constexpr int AccentRole = 21;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+static_assert(QPalette::Accent == AccentRole);
+#endif
+
 // The colours Qt's light default has used for years, written out so that they cannot move
 // with the desktop. A role this build does not know yet takes the highlight colours.
 RoleColours coloursOf(QPalette::ColorRole role) {
+    // The accent marks what a style puts emphasis on. The window's one colour of emphasis is
+    // the highlight, on the selection and the fields' focus frame, and it stands out from the
+    // turquoise fill around the controls; Qt too falls back to it for a palette without one.
+    if (role == AccentRole) {
+        return {0xFF308CC6, 0xFF919191};
+    }
     switch (role) {
         case QPalette::WindowText:
             return {0xFF000000, 0xFFBEBEBE};
@@ -80,7 +95,8 @@ QStyle* windowStyle() {
 
 QPalette lightPalette() {
     QPalette palette;
-    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+    // Every role of the Qt the program runs with, which may know more than the one it was built with.
+    for (int r = 0; r < QtRules::running().paletteRoles; ++r) {
         const auto role = static_cast<QPalette::ColorRole>(r);
         if (role == QPalette::NoRole) {
             continue;
