@@ -8,6 +8,7 @@
 #include <QtPlugin>
 
 #include "EditModel.h"
+#include "HistoryBudget.h"
 #include "QtRules.h"
 #include "key_script.h"
 
@@ -75,7 +76,7 @@ private slots:
     void keySelectionIsThePrimarySelection();
     void inputMethodSelectionKeepsTheText();
     void historyTextIsBounded();
-    void historyRecordsAreBounded();
+    void historyKeepsEveryStepWithinItsMemory();
     void pastedTextIsHeldOnce();
     void longWordsStepInReach();
     void rulesOfTheQtVersion_data();
@@ -264,7 +265,7 @@ void EditModelTest::historyTextIsBounded() {
     for (int i = 0; i < 8; ++i) {
         pasted << QString(10'000'000, QChar(u'0' + char16_t(i)));
         model.paste(pasted.back());
-        QVERIFY(model.historyTextBytes() <= EditModel::HistoryTextBudget);
+        QVERIFY(model.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
     }
     QCOMPARE(model.text(), pasted.join(QString()));
     int undone = 0;
@@ -273,16 +274,19 @@ void EditModelTest::historyTextIsBounded() {
         ++undone;
         QVERIFY(pasted.join(QString()).startsWith(model.text()));
     }
-    // 64 MB hold three of these texts, 20 MB each.
-    QCOMPARE(undone, 3);
-    QCOMPARE(model.text(), pasted.mid(0, 5).join(QString()));
+    // As many of these texts, 20 MB each, as the budget holds, and only the oldest went:
+    // trimmed to seven eighths of it, one more would not fit.
+    const qsizetype step = 10'000'000 * qsizetype(sizeof(QChar));
+    QVERIFY(undone * step <= qsizetype(vellaro::ui::HistoryMemoryBudget));
+    QVERIFY((undone + 1) * step > qsizetype(vellaro::ui::HistoryMemoryBudget / 8 * 7));
+    QCOMPARE(model.text(), pasted.mid(0, 8 - undone).join(QString()));
     while (model.isRedoAvailable()) {
         model.redo();
     }
     QCOMPARE(model.text(), pasted.join(QString()));
 
     // A single step over the budget stays, alone: it is the step an undo takes back.
-    const QString huge(int(EditModel::HistoryTextBudget / sizeof(QChar)) + 1000, QLatin1Char('x'));
+    const QString huge(int(vellaro::ui::HistoryMemoryBudget / sizeof(QChar)) + 1000, QLatin1Char('x'));
     model.setText(QString());
     model.paste(huge);
     QVERIFY(model.isUndoAvailable());
@@ -292,21 +296,23 @@ void EditModelTest::historyTextIsBounded() {
     QCOMPARE(model.text().size(), huge.size());
 }
 
-void EditModelTest::historyRecordsAreBounded() {
+// Thirty thousand small steps cost little memory: every one of them stays to be taken back,
+// however many records they make.
+void EditModelTest::historyKeepsEveryStepWithinItsMemory() {
     Fixture fixture;
     EditModel& model = fixture.model;
     // Each character typed at the start is a step of its own: Home moves the caret.
     for (int i = 0; i < 30'000; ++i) {
         play(model, QStringLiteral("Home '7'"));
     }
-    QVERIFY(model.historyRecords() <= EditModel::HistoryRecordBudget);
+    QVERIFY(model.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
     int undone = 0;
     while (model.isUndoAvailable()) {
         model.undo();
         ++undone;
     }
-    QVERIFY(undone > 9000);
-    QCOMPARE(model.text(), QString(30'000 - undone, QLatin1Char('7')));
+    QCOMPARE(undone, 30'000);
+    QVERIFY(model.text().isEmpty());
 }
 
 // A text pasted into an empty field is held once, by the field and by its undo records,

@@ -23,6 +23,7 @@
 #include <QTextLayout>
 #include <QtPlugin>
 
+#include "HistoryBudget.h"
 #include "LogModel.h"
 #include "plain_log.h"
 #include "scheme_in_force.h"
@@ -369,6 +370,7 @@ private slots:
     void boundedWorkOnLongLines_data();
     void boundedWorkOnLongLines();
     void historyStaysWithinBudget();
+    void largePasteIsOneUndoStep();
 
 private:
     // Plays steps on both from the same text; returns the first difference, or nothing.
@@ -632,8 +634,8 @@ void LogModelParity::boundedWorkOnLongLines() {
     QVERIFY(std::abs(model.line(1).size() - line.size()) < 200'000);
 }
 
-// The history keeps its budgets: a run of large deletions lets the oldest go, so does a
-// run of small steps, and the last step can still be taken back.
+// The history keeps its budget: a run of large deletions lets the oldest go, a run of small
+// steps stays whole, and the last step can still be taken back.
 void LogModelParity::historyStaysWithinBudget() {
     LogModel model;
     measureAs(model, edit_);
@@ -643,18 +645,66 @@ void LogModelParity::historyStaysWithinBudget() {
         model.paste(QString(4'000'000, QChar(u'0' + i % 10)));
         model.selectAll();
         model.deleteChar();
-        QVERIFY(model.historyTextBytes() <= LogModel::HistoryTextBudget);
+        QVERIFY(model.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
     }
-    // Typed and taken back: two steps each.
-    for (std::size_t i = 0; i < LogModel::HistoryRecordBudget; ++i) {
+    // Typed and taken back: two steps each, every one of them kept.
+    for (int i = 0; i < 20'000; ++i) {
         model.insertText(QStringLiteral("x"));
         model.deletePreviousChar();
     }
-    QVERIFY(model.historyRecords() <= LogModel::HistoryRecordBudget);
-    QVERIFY(model.historyTextBytes() <= LogModel::HistoryTextBudget);
-    QVERIFY(model.isUndoAvailable());
+    QVERIFY(model.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
     model.undo();
     QCOMPARE(model.line(0), QStringLiteral("x"));
+    for (int i = 0; i < 2 * 20'000 - 1; ++i) {
+        QVERIFY(model.isUndoAvailable());
+        model.undo();
+    }
+    QVERIFY(model.line(0).isEmpty());
+}
+
+// A paste of many lines is one step, as Qt's edit block is, however many records it makes:
+// the keys after it do not push it out of the history. Against the stock edit at 11,000
+// lines (over what a budget of records once held); at 10^6 lines the stock edit's outcome,
+// three Ctrl+Z after three steps back to the text before the paste, and what it costs.
+void LogModelParity::largePasteIsOneUndoStep() {
+    QString lines;
+    for (int i = 0; i < 11'000; ++i) {
+        lines += QStringLiteral("12+3=15\n");
+    }
+    const QString found =
+            compare(QStringLiteral("abc"),
+                    parse(QStringLiteral("c:") + lines + QStringLiteral("|k:Ctrl+V|t:x|k:Ctrl+Z|k:Ctrl+Z")), false);
+    QVERIFY2(found.isEmpty(), qPrintable(found.left(2000)));
+    QCOMPARE(model_.toPlainText(), QStringLiteral("abc"));
+
+    LogModel model;
+    measureAs(model, edit_);
+    model.setPlainText(QStringLiteral("abc"));
+    QString million;
+    million.reserve(8'000'000);
+    for (int i = 0; i < 1'000'000; ++i) {
+        million += QStringLiteral("12+3=15\n");
+    }
+    model.paste(million);
+    qInfo("history after a paste of 10^6 lines: %zu records, %.1f MB", model.historyRecords(),
+          double(model.historyMemory()) / (1 << 20));
+    QVERIFY(model.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
+    model.insertText(QStringLiteral("x"));
+    model.insertBlock();
+    model.undo();
+    model.undo();
+    model.undo();
+    QCOMPARE(model.toPlainText(), QStringLiteral("abc"));
+
+    // A line of 10^7 characters pasted, then deleted: its text is what the history holds.
+    model.setPlainText(QString());
+    model.paste(QString(10'000'000, QLatin1Char('7')));
+    model.selectAll();
+    model.deleteChar();
+    qInfo("history after a line of 10^7 characters pasted and deleted: %zu records, %.1f MB", model.historyRecords(),
+          double(model.historyMemory()) / (1 << 20));
+    model.undo();
+    QCOMPARE(model.line(0).size(), 10'000'000);
 }
 
 QTEST_MAIN(LogModelParity)

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QtPlugin>
 
+#include "HistoryBudget.h"
 #include "OperandEdit.h"
 #include "key_script.h"
 #include "pictures.h"
@@ -231,7 +232,7 @@ void OperandEditTest::undoHistoryStaysBounded() {
     // is checked.
     QVERIFY2(growth < (160 << 20), qPrintable(QString::number(growth >> 20) + QStringLiteral(" MB")));
 #endif
-    QVERIFY(field_->model().historyTextBytes() <= vellaro::ui::EditModel::HistoryTextBudget);
+    QVERIFY(field_->model().historyMemory() <= vellaro::ui::HistoryMemoryBudget);
 
     play(field_.get(), QStringLiteral("C+Z"));
     QCOMPARE(field_->text(), text);

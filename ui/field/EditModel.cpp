@@ -1,5 +1,6 @@
 #include "EditModel.h"
 
+#include "HistoryBudget.h"
 #include "TypedText.h"
 
 #include <algorithm>
@@ -605,35 +606,22 @@ void EditModel::redo() {
     }
 }
 
-// Drops the oldest steps, whole, while the history holds more than its budget; the step
-// that one undo takes back now always stays.
 void EditModel::trimHistory() {
-    if (historyBytes_ <= HistoryTextBudget && history_.size() <= HistoryRecordBudget) {
-        return;
-    }
-    std::size_t lastStep = undoState_;
-    while (lastStep > 0) {
-        const Kind kind = history_[--lastStep].kind;
-        if (kind != Kind::Separator && lastStep > 0 && undoStopsBetween(history_[lastStep - 1].kind, kind)) {
-            break;
-        }
-    }
-    std::size_t dropped = 0;
-    std::size_t bytes = historyBytes_;
-    const auto over = [&] { return bytes > HistoryTextBudget || history_.size() - dropped > HistoryRecordBudget; };
-    while (dropped < lastStep && over()) {
-        bytes -= static_cast<std::size_t>(history_[dropped].text.size()) * sizeof(QChar);
-        ++dropped;
-        // On to where an undo would stop, so that no step is left in part.
-        while (dropped < lastStep && (history_[dropped].kind == Kind::Separator ||
-                                      !undoStopsBetween(history_[dropped - 1].kind, history_[dropped].kind))) {
-            bytes -= static_cast<std::size_t>(history_[dropped].text.size()) * sizeof(QChar);
-            ++dropped;
-        }
+    // A step is what one undo takes back: it ends where an undo stops, and a separator
+    // goes with the step before it.
+    const auto startsStep = [&](std::size_t i) {
+        return i == 0 ||
+               (history_[i].kind != Kind::Separator && undoStopsBetween(history_[i - 1].kind, history_[i].kind));
+    };
+    const auto memoryOf = [&](std::size_t i) {
+        return sizeof(Record) + static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
+    };
+    const std::size_t dropped = oldStepsOverBudget(historyMemory(), undoState_, startsStep, memoryOf);
+    for (std::size_t i = 0; i < dropped; ++i) {
+        historyBytes_ -= static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
     }
     history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(dropped));
     undoState_ -= dropped;
-    historyBytes_ = bytes;
 }
 
 // --- keys -------------------------------------------------------------------------------

@@ -4,8 +4,8 @@
 // text around the caret, its keys are matched as QKeySequence's standard keys of the
 // desktop's keyboard scheme, and its undo steps group the same edits. What differs is the
 // cost: a run of typed, pasted or deleted characters is one record sharing its text, not
-// one record per character, and the history holds a bounded amount of text. Where the line
-// edit's rules changed between Qt versions, the model keeps those of the Qt it runs with.
+// one record per character, and the history holds a bounded amount of memory. Where the
+// line edit's rules changed between Qt versions, the model keeps those of the Qt it runs with.
 #pragma once
 
 #include <QClipboard>
@@ -26,11 +26,6 @@ namespace vellaro::ui {
 
 class EditModel {
 public:
-    // What the history may hold at most: the texts of its records, in UTF-16 bytes, and
-    // the records themselves. Older steps go first; the step just made always stays.
-    static constexpr std::size_t HistoryTextBudget = 64u << 20;
-    static constexpr std::size_t HistoryRecordBudget = 20000;
-
     // How the model reaches the clipboard and tells of changes; unset hooks do nothing.
     struct Hooks {
         std::function<void(const QString& text, QClipboard::Mode mode)> copy;
@@ -58,8 +53,9 @@ public:
 
     bool isUndoAvailable() const noexcept { return undoState_ > 0; }
     bool isRedoAvailable() const noexcept { return undoState_ < history_.size(); }
-    // The text the history holds, in bytes, and its number of records.
-    std::size_t historyTextBytes() const noexcept { return historyBytes_; }
+    // What the history holds: its records and their texts, in bytes, as the budget counts
+    // it; and its number of records.
+    std::size_t historyMemory() const noexcept { return history_.size() * sizeof(Record) + historyBytes_; }
     std::size_t historyRecords() const noexcept { return history_.size(); }
 
     // Counts the changes of the text: equal counts, equal texts.
@@ -110,7 +106,7 @@ public:
     // for a key the field leaves to its parent.
     bool handleKey(QKeyEvent* event);
 
-    // The history's memory: drops the oldest steps while it is over budget.
+    // The history's memory: drops the oldest steps while it is over its budget.
     void trimHistory();
 
 private:

@@ -1,5 +1,6 @@
 #include "LogModel.h"
 
+#include "HistoryBudget.h"
 #include "TypedText.h"
 
 #include <algorithm>
@@ -602,38 +603,20 @@ void LogModel::redo() {
     undoRedo(false);
 }
 
-// Drops the oldest steps, whole, once the history holds more than its budget; the step
-// that one undo takes back now always stays.
 void LogModel::trimHistory() {
-    if (historyBytes_ <= HistoryTextBudget && history_.size() <= HistoryRecordBudget) {
-        return;
-    }
+    // A step is what one undo takes back: the records of one edit block.
     const auto startsStep = [&](std::size_t i) {
         return i == 0 || !(history_[i].blockPart && history_[i - 1].blockPart && !history_[i - 1].blockEnd);
     };
-    std::size_t lastStep = undoState_;
-    while (lastStep > 0 && !startsStep(lastStep - 1)) {
-        --lastStep;
-    }
-    if (lastStep > 0) {
-        --lastStep;
-    }
-    std::size_t dropped = 0;
-    std::size_t bytes = historyBytes_;
-    // Down to seven eighths of each budget, so that a history at its limit is not shifted
-    // at every keystroke.
-    const auto over = [&] {
-        return bytes > HistoryTextBudget / 8 * 7 || history_.size() - dropped > HistoryRecordBudget / 8 * 7;
+    const auto memoryOf = [&](std::size_t i) {
+        return sizeof(Record) + static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
     };
-    while (dropped < lastStep && over()) {
-        do {
-            bytes -= static_cast<std::size_t>(history_[dropped].text.size()) * sizeof(QChar);
-            ++dropped;
-        } while (dropped < lastStep && !startsStep(dropped));
+    const std::size_t dropped = oldStepsOverBudget(historyMemory(), undoState_, startsStep, memoryOf);
+    for (std::size_t i = 0; i < dropped; ++i) {
+        historyBytes_ -= static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
     }
     history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(dropped));
     undoState_ -= dropped;
-    historyBytes_ = bytes;
 }
 
 // --- edits ---------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 // QKeySequence's standard keys of the desktop's keyboard scheme, and its undo history
 // records and merges the same commands QTextDocument does. What differs is the cost:
 // only slices of a line are laid out, positions are found through a Fenwick tree over
-// the lines, and the history holds a bounded amount of text.
+// the lines, and the history holds a bounded amount of memory.
 #pragma once
 
 #include "DocumentChange.h"
@@ -29,12 +29,6 @@ namespace vellaro::ui {
 
 class LogModel {
 public:
-    // What the history may hold at most: the removed texts it keeps, in UTF-16 bytes (room
-    // to take back the deletion of a line of 10^7 characters three times over), and its
-    // records (each a few dozen bytes; a day of typing). Older steps go first; the step
-    // just made always stays.
-    static constexpr std::size_t HistoryTextBudget = 64u << 20;
-    static constexpr std::size_t HistoryRecordBudget = 20000;
     // Lines up to this long are laid out whole to measure the caret's x; longer ones in a
     // slice around the caret.
     static constexpr int WholeLine = 4096;
@@ -93,7 +87,9 @@ public:
 
     bool isUndoAvailable() const noexcept { return undoState_ > 0; }
     bool isRedoAvailable() const noexcept { return undoState_ < history_.size(); }
-    std::size_t historyTextBytes() const noexcept { return historyBytes_; }
+    // What the history holds: its records and the removed texts they keep, in bytes, as
+    // the budget counts it; and its records.
+    std::size_t historyMemory() const noexcept { return history_.size() * sizeof(Record) + historyBytes_; }
     std::size_t historyRecords() const noexcept { return history_.size(); }
 
     // The program's line after the last line, on a line of its own unless the log is
@@ -141,7 +137,7 @@ public:
     bool handleKey(QKeyEvent* event);
     static bool movesCaret(const QKeyEvent& event);
 
-    // The history's memory: drops the oldest steps while it is over budget.
+    // The history's memory: drops the oldest steps while it is over its budget.
     void trimHistory();
 
     // What the last measurement laid out, in characters: bounded however long the line.
