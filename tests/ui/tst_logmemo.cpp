@@ -105,6 +105,7 @@ private slots:
     void undoTakesBackOnlyTheUsersEdits_data();
     void undoTakesBackOnlyTheUsersEdits();
     void programLinesAreNotInTheHistory();
+    void programLineOutOfViewPaintsNothing();
     void pasteTakesPlainText_data();
     void pasteTakesPlainText();
     void dropTakesPlainText_data();
@@ -190,6 +191,47 @@ void LogMemoTest::programLinesAreNotInTheHistory() {
     QVERIFY(log.isRedoAvailable());  // the program's line keeps the user's redo
     log.redo();
     QCOMPARE(log.toPlainText(), QStringLiteral("note 2+3=5\n2-3=-1\n2*3=6\n2/3=0.666666666666667"));
+}
+
+// The painting a program's line asks for: none when it lands below the view, and only the
+// area from its line down when it lands in view, each line laid out once.
+void LogMemoTest::programLineOutOfViewPaintsNothing() {
+    struct PaintCounter : QObject {
+        int paints = 0;
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                ++paints;
+                painted += static_cast<QPaintEvent*>(event)->region();
+            }
+            return false;
+        }
+    };
+    vellaro::ui::LogMemo log;
+    log.resize(250, 120);
+    log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&log));
+    PaintCounter counter;
+    log.viewport()->installEventFilter(&counter);
+    for (int i = 0; i < 3; ++i) {
+        counter.painted = QRegion();
+        log.add(QStringLiteral("2+3=5"));
+        QApplication::processEvents();
+        // In view: the new line and below it, not the lines above.
+        QVERIFY(counter.paints > 0);
+        QVERIFY(counter.painted.boundingRect().top() >= log.cursorRect().top() + i * log.cursorRect().height() - 1);
+    }
+    for (int i = 0; i < 20; ++i) {
+        log.add(QStringLiteral("2+3=5"));
+    }
+    QApplication::processEvents();
+    counter.paints = 0;
+    for (int i = 0; i < 20; ++i) {
+        log.add(QStringLiteral("2*3=6"));
+        QApplication::processEvents();
+    }
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(log.firstVisibleLine(), 0);
 }
 
 void LogMemoTest::pasteTakesPlainText_data() {

@@ -168,16 +168,26 @@ void LogMemo::changed(const State& before, bool showCaret, bool selectedAll) {
     const bool selectionMoved = caretMoved || told_.anchor != model_.anchor();
     const bool hadSelection = told_.anchor != told_.position;
     told_ = state();
+    const int top = top_;
+    int firstChanged = -1;
     if (textMoved) {
-        relayoutChange();
-        forgetShown();
+        firstChanged = relayoutChange();
         adjustScrollBars();
     }
     if (showCaret) {
         ensureCaretVisible();
     }
     restartBlinking();
-    viewport()->update();
+    if (selectionMoved || top != top_) {
+        viewport()->update();
+    } else if (firstChanged >= 0) {
+        // The text alone changed, as when the program adds a line: from the first changed
+        // line down, and nothing when that is below the view.
+        const int y = lineTop(firstChanged);
+        if (y < viewport()->height()) {
+            viewport()->update(QRect(0, std::max(0, y), viewport()->width(), viewport()->height()));
+        }
+    }
     // In the plain text edit's order: the text, the caret, the selection.
     tellEdits();
     if (textMoved) {
@@ -374,7 +384,16 @@ qreal LogMemo::margin() const {
     return model_.documentMargin();
 }
 
+// Laid out once per font and screen: every line's place, the scroll bars and each paint
+// ask for it, many times per line.
 qreal LogMemo::lineHeight() const {
+    if (lineHeight_ <= 0) {
+        lineHeight_ = measureLineHeight();
+    }
+    return lineHeight_;
+}
+
+qreal LogMemo::measureLineHeight() const {
     // As a line of the plain text edit: leading included, a negative leading rounded in.
     QTextLayout layout(QStringLiteral(" "), font());
     layout.beginLayout();
@@ -412,6 +431,14 @@ void LogMemo::measure(int line) const {
     const int size = sizeOf(model_.line(line));
     if (size > LogModel::WholeLine) {
         measured(line, static_cast<float>(model_.averageAdvance(line) * size));
+    } else if (line >= top_ && line <= top_ + linesInView() + 1 && preedit_.isEmpty() &&
+               !model_.line(line).contains(u'\t')) {
+        // A line in view is laid out once, to be measured and drawn; one with tabs is
+        // measured at the document's edge, where Qt's tab stops start.
+        const QTextLine textLine = shown(line).layout->lineAt(0);
+        if (model_.measuredWidth(line) < 0) {  // laid out before, unchanged since
+            measured(line, textLine.isValid() ? static_cast<float>(textLine.naturalTextWidth()) : 0);
+        }
     } else {
         QTextLayout layout(model_.line(line), font());
         layout.setTextOption(model_.textOption());
@@ -479,33 +506,39 @@ void LogMemo::noteChange(int position, int removed, int added) {
 // As the plain text edit's layout takes a change: an edit within one line, the line count
 // kept, lays that line out at once; one that adds or removes lines leaves its lines to be
 // laid out when they show, and the widest line's number moves with the lines after it.
-void LogMemo::relayoutChange() {
+int LogMemo::relayoutChange() {
     if (change_.empty()) {
-        return;
+        return -1;
     }
     const int from = change_.from;
     const int changed = change_.oldLength + change_.length;
-    change_.clear();
     const int first = model_.lineAt(std::min(from, model_.length())).first;
+    const int added = lineCount() - linesBefore_;
+    // Lines that came after a line's end, as the program's do, leave that line as it was
+    // drawn: what is laid out anew and repainted starts below it.
+    const bool after =
+            added > 0 && change_.oldLength == 0 && from == model_.lineStart(first) + sizeOf(model_.line(first));
+    const int firstChanged = after ? first + 1 : first;
+    forgetShown(firstChanged);
     // The layout looks for the change's last line at its end counted in the new text. Past
     // the text's end there is none: every line on from the first is laid out again, and the
     // widest line's number moves as if the change had ended before the first line.
     const int end = std::max(0, from + changed - 1);
     const bool endPastText = end > model_.length();
     const int last = endPastText ? -1 : model_.lineAt(end).first;
-    const int added = lineCount() - linesBefore_;
+    change_.clear();
     linesBefore_ = lineCount();
     if (first == last && added == 0) {
         model_.setMeasuredWidth(first, -1);
         measure(first);
         reach(first);  // the line is repainted where it is found
-        return;
+        return first;
     }
     for (int line = first; line <= (endPastText ? lineCount() - 1 : last); ++line) {
         model_.setMeasuredWidth(line, -1);
     }
     if (added == 0) {
-        return;
+        return first;
     }
     if (widestLine_ > last - added) {
         widestLine_ += added;
@@ -522,6 +555,7 @@ void LogMemo::relayoutChange() {
             reach(line);
         }
     }
+    return firstChanged;
 }
 
 // As the plain text edit finds where a line is: it lays out the lines from the top one
@@ -739,6 +773,11 @@ void LogMemo::verticalBarAction(int action) {
 
 void LogMemo::forgetShown() const {
     shown_.clear();
+}
+
+// A change from a line on: the lines above it keep their layouts.
+void LogMemo::forgetShown(int from) const {
+    std::erase_if(shown_, [from](const Shown& entry) { return entry.line >= from; });
 }
 
 const LogMemo::Shown& LogMemo::shown(int line) const {
@@ -1505,6 +1544,9 @@ void LogMemo::dropEvent(QDropEvent* event) {
 // --- the widget ------------------------------------------------------------------------------
 
 bool LogMemo::event(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        lineHeight_ = 0;  // another screen may draw the font otherwise
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         // The standard keys the log takes itself come to it before any shortcut of the window.
         auto* key = static_cast<QKeyEvent*>(event);
@@ -1531,6 +1573,9 @@ void LogMemo::showEvent(QShowEvent* event) {
 
 void LogMemo::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        lineHeight_ = 0;
+    }
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
         setTextWidth();
         for (int i = 0; i < lineCount(); ++i) {

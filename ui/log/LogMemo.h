@@ -143,6 +143,7 @@ private:
     // --- geometry: lines are all one height, laid out at the document margin
     qreal margin() const;
     qreal lineHeight() const;
+    qreal measureLineHeight() const;
     int lineTop(int line) const;  // in viewport coordinates
     int lineAtY(int y) const;
     int linesInView() const;  // whole lines the viewport holds
@@ -152,7 +153,7 @@ private:
     void reachSelection(int anchor, int position, bool caret = true) const;
     void measured(int line, float width) const;
     void noteChange(int position, int removed, int added);
-    void relayoutChange();
+    int relayoutChange();  // the first line drawn otherwise now, -1 when none
     qreal documentWidth() const;
     void adjustScrollBars();
     qreal blockHeight(int line) const;
@@ -178,6 +179,7 @@ private:
     };
     const Shown& shown(int line) const;
     void forgetShown() const;
+    void forgetShown(int from) const;
     qreal xOf(int line, int column) const;  // document x of a cursor position
     int columnAt(int line, qreal x) const;
     qreal horizontalOffset() const;
@@ -223,6 +225,7 @@ private:
     bool paging_ = false;
     mutable std::vector<Shown> shown_;  // the lines laid out for the last paint, a few
     mutable int laidOutLastPaint_ = 0;
+    mutable qreal lineHeight_ = 0;  // 0 until measured for the font and screen
 
     QString preedit_;
     int preeditCursor_ = 0;
