@@ -89,7 +89,7 @@ def main():
         print("atspi_log: no window 'Велларо' of an application 'Vellaro' on the accessibility bus", file=sys.stderr)
         return 1
     memo, edit1, edit2, plus = (window.getChildAtIndex(i) for i in range(4))
-    check("the log's role and name", (memo.getRoleName(), memo.name), ("text", "Журнал операций"))
+    check("the log's role and name", (memo.getRole(), memo.name), (pyatspi.ROLE_TEXT, "Журнал операций"))
     states = memo.getState()
     check("the log's states", [states.contains(s) for s in (pyatspi.STATE_EDITABLE, pyatspi.STATE_MULTI_LINE,
                                                            pyatspi.STATE_FOCUSABLE)], [True, True, True])

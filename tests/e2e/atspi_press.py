@@ -10,19 +10,21 @@ import time
 
 import pyatspi
 
-# Role, accessible name and rectangle of every control, in creation order.
+# Role, accessible name and rectangle of every control, in creation order. Roles by their
+# number: at-spi2-core 2.46 (Debian 12) names a button "push button", 2.56 (Debian 13) "button".
+TEXT, BUTTON, LABEL = pyatspi.ROLE_TEXT, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_LABEL
 CONTROLS = [
-    ("text", "Журнал операций", (0, 0, 250, 120)),
-    ("text", "Первое окно", (8, 128, 105, 40)),
-    ("text", "Второе окно", (128, 128, 105, 40)),
-    ("push button", "+", (8, 224, 60, 40)),
-    ("push button", "-", (80, 224, 60, 40)),
-    ("push button", "*", (8, 280, 60, 40)),
-    ("push button", "/", (80, 280, 60, 40)),
-    ("label", "Первое окно", (8, 184, 120, 30)),
-    ("label", "Второе окно", (136, 184, 120, 30)),
-    ("push button", "%", (160, 224, 60, 40)),
-    ("push button", "Yandex", (152, 288, 80, 22)),
+    (TEXT, "Журнал операций", (0, 0, 250, 120)),
+    (TEXT, "Первое окно", (8, 128, 105, 40)),
+    (TEXT, "Второе окно", (128, 128, 105, 40)),
+    (BUTTON, "+", (8, 224, 60, 40)),
+    (BUTTON, "-", (80, 224, 60, 40)),
+    (BUTTON, "*", (8, 280, 60, 40)),
+    (BUTTON, "/", (80, 280, 60, 40)),
+    (LABEL, "Первое окно", (8, 184, 120, 30)),
+    (LABEL, "Второе окно", (136, 184, 120, 30)),
+    (BUTTON, "%", (160, 224, 60, 40)),
+    (BUTTON, "Yandex", (152, 288, 80, 22)),
 ]
 
 
@@ -66,9 +68,9 @@ def main():
         failures.append("the window is %dx%d, expected 250x336" % extents(window)[2:])
 
     children = [window.getChildAtIndex(i) for i in range(window.childCount)]
-    found = [(c.getRoleName(), c.name, extents(c)) for c in children]
-    for row in found:
-        print("atspi:   %-12s %-18s %s" % row)
+    found = [(c.getRole(), c.name, extents(c)) for c in children]
+    for c, row in zip(children, found):
+        print("atspi:   %-12s %-18s %s" % ((c.getRoleName(),) + row[1:]))
     if found != CONTROLS:
         failures.append("the window's controls are %s, expected %s" % (found, CONTROLS))
         print("\n".join("atspi: %s" % f for f in failures), file=sys.stderr)

@@ -54,9 +54,11 @@ WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland QT_LINUX_ACCESSIBILITY_ALWAYS_ON
 program_pid=$!
 pids+=("$program_pid")
 
-x_session_poll 20 grep -q 'xdg_toplevel@[0-9]*\.set_app_id' "$scratch/vellaro.log" ||
+# WAYLAND_DEBUG names an object xdg_toplevel@15 in libwayland 1.21 (Debian 12), xdg_toplevel#15 in
+# 1.23 (Debian 13).
+x_session_poll 20 grep -q 'xdg_toplevel[@#][0-9]*\.set_app_id' "$scratch/vellaro.log" ||
     fail "the program made no xdg_toplevel on the Wayland display"
-app_id=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\([^"]*\)").*/\1/p' "$scratch/vellaro.log" | tail -n 1)
+app_id=$(sed -n 's/.*xdg_toplevel[@#][0-9]*\.set_app_id("\([^"]*\)").*/\1/p' "$scratch/vellaro.log" | tail -n 1)
 log "app id '$app_id'"
 [[ $app_id == "$desktop_entry" ]] || fail "app id '$app_id' is not the desktop entry's name '$desktop_entry'"
 

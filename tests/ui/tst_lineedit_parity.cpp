@@ -126,6 +126,8 @@ const QStringList& pieces() {
             QString::fromUtf16(u"\u200E"),
             QString::fromUtf16(u"\u00AD"),
             QString::fromUtf16(u"\u2068x\u2069"),
+            // shown as a blank before Qt 6.8, as itself from then on
+            QString::fromUtf16(u"\uFFFC"),
     };
     return list;
 }
