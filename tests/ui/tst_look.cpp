@@ -1,6 +1,7 @@
 // The window's palette, every entry of it: each colour role in each colour group. A slip in
 // any one of them (the selection's colour, the disabled text) shows on every desktop.
 #include <QApplication>
+#include <QMetaEnum>
 #include <QTest>
 
 #include "Look.h"
@@ -81,6 +82,10 @@ void LookTest::everyEntryPinned() {
                                                             .arg(entry.role)
                                                             .arg(group)
                                                             .arg(hex(actual), hex(expected))));
+            // Set by the palette itself, not taken from the desktop's, which may have the
+            // same colour here and another on the user's desktop.
+            QVERIFY2(palette.isBrushSet(group, entry.role),
+                     qPrintable(QStringLiteral("role %1 group %2 not set").arg(entry.role).arg(group)));
             ++checked;
         }
     }
@@ -89,8 +94,10 @@ void LookTest::everyEntryPinned() {
     const int expected = vellaro::ui::QtRules::running().paletteRoles - 1;
     QCOMPARE(roles.size(), expected);
     QCOMPARE(checked, 3 * expected);
-    // The Qt it runs with knows at least the roles of the one it was built with.
-    QVERIFY(vellaro::ui::QtRules::running().paletteRoles >= QPalette::NColorRoles);
+    // As many as the Qt it runs with has, asked of its own description of the roles: a build
+    // with an older Qt knows fewer.
+    QCOMPARE(vellaro::ui::QtRules::running().paletteRoles,
+             QMetaEnum::fromType<QPalette::ColorRole>().keyToValue("NColorRoles"));
 }
 
 // The form and the field inside it resolve every entry to the palette's.
