@@ -42,8 +42,6 @@ fi
 run=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    # the log keeps the program's own lines out of the undo history through Qt's text document
-    qt6-base-private-dev
     # the window reads the X11 clipboard on a connection of its own
     libxcb1-dev
     # dpkg-shlibdeps, which computes the package's Depends, looks at the binaries with it
