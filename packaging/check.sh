@@ -9,7 +9,7 @@
 #   packaging/check.sh [build-dir]    default: the ci preset's tree, configured and built here
 #
 # Needs desktop-file-utils, appstream, binutils-mingw-w64-x86-64, libxml2-utils, dpkg-dev,
-# man-db and lintian (scripts/deps.sh ci installs them).
+# man-db and lintian (scripts/deps.sh package installs them).
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/check_helpers.sh"

@@ -8,7 +8,7 @@
 #
 #   packaging/check_reproducible.sh
 #
-# Needs git, diffoscope (Debian's diffoscope-minimal) and lintian; scripts/deps.sh ci installs them.
+# Needs git, diffoscope (Debian's diffoscope-minimal) and lintian; scripts/deps.sh package installs them.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/check_helpers.sh"

@@ -5,6 +5,7 @@
 #   scripts/deps.sh run     compiler, CMake, Ninja and Qt: build the program, start it, package it
 #   scripts/deps.sh test    adds what scripts/test.sh needs: GoogleTest, Google Benchmark, the X
 #                           server, window manager and tools of the desktop test
+#   scripts/deps.sh package adds to test the packaging checks: lintian, AppStream, diffoscope
 #   scripts/deps.sh windows adds to run what scripts/windows.sh needs: MinGW-w64, Wine, NSIS, the
 #                           tools that unpack Qt's source, and the X session of its tests
 #   scripts/deps.sh ci      everything (the default): clang and the fuzzers' run time, the cross
@@ -76,9 +77,13 @@ ci=(
     g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 googletest
     # start-up benchmark
     libxcb1-dev
-    # packaging checks
-    desktop-file-utils appstream libxml2-utils dpkg-dev man-db lintian
-    # the reproducibility check says what differs between two builds
+    # .ci/chroot.sh: fresh Debian chroots, and the loopback of their network namespace
+    debootstrap iproute2
+)
+# packaging/check.sh and check_reproducible.sh: the desktop entry, AppStream, the Windows
+# resources, the manual page, lintian, and what differs between two builds
+package=(
+    desktop-file-utils appstream libxml2-utils dpkg-dev man-db lintian binutils-mingw-w64-x86-64
     diffoscope-minimal
 )
 # scripts/windows.sh: Qt built from Debian's source with MinGW-w64, the installer, Wine with its
@@ -92,10 +97,11 @@ windows=(
 case $purpose in
     run) packages=("${run[@]}") ;;
     test) packages=("${run[@]}" "${test[@]}") ;;
+    package) packages=("${run[@]}" "${test[@]}" "${package[@]}") ;;
     windows) packages=("${run[@]}" "${windows[@]}") ;;
-    ci) packages=("${run[@]}" "${test[@]}" "${ci[@]}" "${windows[@]}") ;;
+    ci) packages=("${run[@]}" "${test[@]}" "${package[@]}" "${ci[@]}" "${windows[@]}") ;;
     *)
-        echo "usage: scripts/deps.sh [run|test|windows|ci]" >&2
+        echo "usage: scripts/deps.sh [run|test|package|windows|ci]" >&2
         exit 2
         ;;
 esac
