@@ -115,14 +115,15 @@ build_qt() {
     SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$src/debian/changelog" -STimestamp)
     log "building Qt for MinGW-w64 in $build ($qt_jobs jobs), log in $build/build.log"
     local start=$SECONDS
+    # One chain: on the left of || bash does not stop at a failing command (set -e is off there).
     (
-        cd "$build"
-        "$src/configure" -prefix "$prefix" "${qt_options[@]}" -- -G Ninja \
-            -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw.toolchain.cmake" \
-            -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-            -DCMAKE_C_FLAGS="$maps" -DCMAKE_CXX_FLAGS="$maps"
-        cmake --build . --parallel "$qt_jobs"
-        cmake --install .
+        cd "$build" &&
+            "$src/configure" -prefix "$prefix" "${qt_options[@]}" -- -G Ninja \
+                -DCMAKE_TOOLCHAIN_FILE="$prefix/mingw.toolchain.cmake" \
+                -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+                -DCMAKE_C_FLAGS="$maps" -DCMAKE_CXX_FLAGS="$maps" &&
+            cmake --build . --parallel "$qt_jobs" &&
+            cmake --install .
     ) >"$build/build.log" 2>&1 || {
         tail -40 "$build/build.log" >&2
         log "the Qt build failed; its log: $build/build.log"
