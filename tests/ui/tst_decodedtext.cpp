@@ -61,21 +61,30 @@ private slots:
     void randomBytesAsFromUtf8();
 };
 
+// The texts written out: a leading byte order mark goes.
 void DecodedText::asFromUtf8_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("a byte order mark first") << QByteArray("\xef\xbb\xbfx");
-    QTest::newRow("a byte order mark alone") << QByteArray("\xef\xbb\xbf");
-    QTest::newRow("cut short at the end") << QByteArray("ab\xe2\x80");
-    QTest::newRow("a long line of Hebrew") << QByteArray("\xd7\xa9").repeated(100000);
-    QTest::newRow("a long line of letters") << QByteArray("word ").repeated(100000);
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("a byte order mark first") << QByteArray("\xef\xbb\xbfx") << QStringLiteral("x");
+    QTest::newRow("a byte order mark alone") << QByteArray("\xef\xbb\xbf") << QString();
+    // How many replacement characters a sequence cut short becomes is the Qt version's choice.
+    QTest::newRow("cut short at the end") << QByteArray("ab\xe2\x80") << QString::fromUtf8("ab\xe2\x80");
+    QTest::newRow("a long line of Hebrew") << QByteArray("\xd7\xa9").repeated(100000) << QString(100000, u'\u05E9');
+    QTest::newRow("a long line of letters")
+            << QByteArray("word ").repeated(100000) << QStringLiteral("word ").repeated(100000);
 }
 
+// And what is typed after the text goes into the room, where the text lies: no copy of it.
 void DecodedText::asFromUtf8() {
     QFETCH(QByteArray, bytes);
-    const QString text = decodedWithRoom(bytes);
-    QCOMPARE(text, QString::fromUtf8(bytes));
-    QVERIFY(text.capacity() - text.size() >= RoomAfterPaste);
+    QFETCH(QString, text);
+    QString decoded = decodedWithRoom(bytes);
+    QCOMPARE(decoded, text);
+    QVERIFY(decoded.capacity() - decoded.size() >= RoomAfterPaste);
+    const QChar* where = decoded.constData();
+    decoded.append(QString(RoomAfterPaste, u'x'));
+    QCOMPARE(decoded.constData(), where);
 }
 
 void DecodedText::randomBytesAsFromUtf8() {

@@ -371,6 +371,7 @@ private slots:
     void boundedWorkOnLongLines();
     void historyStaysWithinBudget();
     void largePasteIsOneUndoStep();
+    void historyKeepsTheNewestSteps();
 
 private:
     // Plays steps on both from the same text; returns the first difference, or nothing.
@@ -532,6 +533,12 @@ void LogModelParity::namedCases_data() {
         QTest::newRow("from the environment")
                 << qEnvironmentVariable("VELLARO_PARITY_CASE_TEXT") << qEnvironmentVariable("VELLARO_PARITY_CASE");
     }
+    // A word step lays out a slice around the caret, and a wider one when the step ends at
+    // the slice's edge: here the word's start lies past the first slice.
+    QTest::newRow("a word step back past the laid-out slice")
+            << QStringLiteral("ab ") + QString(300, u'1') << "k:Ctrl+End|k:Ctrl+Left|k:Ctrl+Left";
+    QTest::newRow("a word step on past the laid-out slice")
+            << QString(300, u'1') + QStringLiteral(" ab") << "k:Ctrl+Right|k:Ctrl+Right";
     QTest::newRow("tab in a line, up and down") << "\tab\n12345678901234\n\t\tx"
                                                 << "k:End|k:Down|k:Down|k:Up";
 }
@@ -705,6 +712,50 @@ void LogModelParity::largePasteIsOneUndoStep() {
           double(model.historyMemory()) / (1 << 20));
     model.undo();
     QCOMPARE(model.line(0).size(), 10'000'000);
+}
+
+// Past the budget the oldest steps go, whole and first, and as many of the newest stay as the
+// budget holds, give or take the room a trim leaves so as not to trim at every step (an
+// eighth of the budget). Each step deletes a line's text of its own, which the history
+// keeps; undo brings them back newest first, down to the oldest kept.
+void LogModelParity::historyKeepsTheNewestSteps() {
+    constexpr int Length = 1'000'000;  // of each deleted text
+    const auto part = [](int i) { return QString(Length, QChar(u'a' + i % 26)); };
+    LogModel model;
+    measureAs(model, edit_);
+    const auto deleteLine = [&](int i) {
+        model.setPosition(model.lineStart(i));
+        model.setPosition(model.lineStart(i) + Length, true);
+        model.deleteChar();
+    };
+    // What one such step costs the history.
+    model.setPlainText(part(0));
+    deleteLine(0);
+    const std::size_t step = model.historyMemory();
+    const auto most = static_cast<int>(vellaro::ui::HistoryMemoryBudget / step);
+    const int steps = most + most / 4 + 1;
+    QStringList lines;
+    for (int i = 0; i < steps; ++i) {
+        lines << part(i);
+    }
+    model.setPlainText(lines.join(u'\n'));
+    for (int i = steps - 1; i >= 0; --i) {
+        deleteLine(i);
+    }
+    QCOMPARE(model.length(), steps - 1);
+    int kept = 0;
+    while (model.isUndoAvailable()) {
+        model.undo();
+        ++kept;
+        // The newest step is taken back: the texts deleted last are back, whole.
+        if (kept > steps || model.line(kept - 1) != part(kept - 1) || (kept < steps && !model.line(kept).isEmpty())) {
+            QFAIL(qPrintable(QStringLiteral("undo %1 did not bring back line %2 alone").arg(kept).arg(kept - 1)));
+        }
+    }
+    const QString counted =
+            QStringLiteral("%1 steps of %2 bytes kept, the budget holds %3").arg(kept).arg(step).arg(most);
+    QVERIFY2(kept <= most, qPrintable(counted));
+    QVERIFY2(kept >= most - most / 8 - 1, qPrintable(counted));
 }
 
 QTEST_MAIN(LogModelParity)

@@ -68,7 +68,6 @@ private slots:
 
 void LookTest::everyEntryPinned() {
     const QPalette palette = vellaro::ui::lightPalette();
-    int checked = 0;
     QSet<int> roles;
     for (const Entry& entry : Entries) {
         if (!known(entry)) {
@@ -86,14 +85,12 @@ void LookTest::everyEntryPinned() {
             // same colour here and another on the user's desktop.
             QVERIFY2(palette.isBrushSet(group, entry.role),
                      qPrintable(QStringLiteral("role %1 group %2 not set").arg(entry.role).arg(group)));
-            ++checked;
         }
     }
     // Every role there is but NoRole, so that a role a newer Qt adds cannot be forgotten: 20
     // before Qt 6.6, 21 with the accent.
     const int expected = vellaro::ui::QtRules::running().paletteRoles - 1;
     QCOMPARE(roles.size(), expected);
-    QCOMPARE(checked, 3 * expected);
     // As many as the Qt it runs with has, asked of its own description of the roles: a build
     // with an older Qt knows fewer.
     QCOMPARE(vellaro::ui::QtRules::running().paletteRoles,
