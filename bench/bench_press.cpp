@@ -208,13 +208,23 @@ BENCHMARK(BM_ReadLongFieldError)
 // The console's report, and then each press on the log against the same press on the stock
 // edit: the log's time over the stock one's, which is to stay at most 1. Processor time,
 // not the clock's, so that a busy machine weighs on neither side.
+// A run that failed: Google Benchmark 1.7 (Debian 12) says error_occurred, 1.8 (Debian 13) skipped.
+template <typename Run>
+bool failed(const Run& run) {
+    if constexpr (requires { run.skipped; }) {
+        return static_cast<int>(run.skipped) != 0;
+    } else {
+        return run.error_occurred;
+    }
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             std::string name = run.benchmark_name();
-            if (run.error_occurred || name.find("stock:") == std::string::npos) {
+            if (failed(run) || name.find("stock:") == std::string::npos) {
                 continue;
             }
             const bool stock = name.find("stock:1") != std::string::npos;
