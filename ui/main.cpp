@@ -18,6 +18,9 @@ void closeForSession() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#if defined(Q_OS_WIN)
+    vellaro::ui::announceRunning();  // first: an installer that finds no mutex replaces the files
+#endif
     vellaro::ui::holdTerminationSignals();  // before Qt starts, until the process is gone
     vellaro::ui::maskFloatingPointExceptions();
     const vellaro::TFormatSettings FormatSettings = vellaro::ui::systemFormatSettings();

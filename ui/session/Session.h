@@ -76,4 +76,11 @@ private:
 #endif
 };
 
+#if defined(Q_OS_WIN)
+// Tells the installer and the uninstaller that the program is running (the mutexes
+// Global\Vellaro-Running and Vellaro-Running, held until the process ends). Call it first
+// thing in main().
+void announceRunning() noexcept;
+#endif
+
 }  // namespace vellaro::ui
