@@ -250,7 +250,8 @@ qt_notice() {
 staged_files() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
 windows_path() { local p=${1//\//\\}; echo "${p#.}"; }
 
-# installer_files <folder>: the NSIS macros that install and remove its files (vellaro.nsi).
+# installer_files <folder>: the NSIS macros that install its files, and that run a macro of
+# vellaro.nsi on each file and each folder (deepest first) as they are installed.
 installer_files() {
     local dir=$1 f d last=
     echo '!macro VellaroFiles'
@@ -263,21 +264,24 @@ installer_files() {
         echo "    File \"$dir/$f\""
     done < <(staged_files "$dir")
     echo '!macroend'
-    echo '!macro VellaroRemove'
+    echo '!macro VellaroEachFile DO UN'
     while read -r f; do
-        echo "    Delete \"\$INSTDIR\\$(windows_path "$f")\""
+        echo "    !insertmacro \${DO} \"\${UN}\" \"\$INSTDIR\\$(windows_path "$f")\""
     done < <(staged_files "$dir")
+    echo '!macroend'
+    echo '!macro VellaroEachFolder DO UN'
     while read -r d; do
-        echo "    RMDir \"\$INSTDIR\\$(windows_path "$d")\""
+        echo "    !insertmacro \${DO} \"\${UN}\" \"\$INSTDIR\\$(windows_path "$d")\""
     done < <(cd "$dir" && find . -mindepth 1 -type d | sed 's|^\./||' | LC_ALL=C sort -r)
     echo '!macroend'
 }
 
+# make_installer <staged folder> <setup.exe> <version x.y.z> <version x.y.z.w>
 make_installer() {
     local dir=$1 setup=$2 nsh=$build/installer-files.nsh
     installer_files "$dir" >"$nsh"
-    makensis -V2 -DVERSION="$version" -DVERSION4="$version4" \
-        -DSIZE_KB="$(du -sk --apparent-size "$dir" | cut -f1)" -DLICENSE="$root/LICENSE" \
+    makensis -V2 -DVERSION="$3" -DVERSION4="$4" \
+        -DSIZE_KB="$(du -sk --apparent-size "$dir" | cut -f1)" -DLICENSE="$licence" \
         -DFILES="$nsh" -DOUTFILE="$setup" "$root/packaging/windows/vellaro.nsi"
 }
 
@@ -310,9 +314,22 @@ package() {
     setup=$build/vellaro-$version-win64-setup.exe
     zip=$build/vellaro-$version-win64.zip
     stage "$build/stage"
-    make_installer "$build/stage" "$setup"
+    # The licence page shows the text as it is laid out, its lines ended as Windows ends them.
+    licence=$build/licence-page.txt
+    sed 's/$/\r/' "$root/LICENSE" >"$licence"
+    make_installer "$build/stage" "$setup" "$version" "$version4"
     make_zip "$build/stage" "$zip"
     log "$(stat -c '%n: %s bytes' "$setup" "$zip" | tr '\n' ' ')"
+}
+
+# The same files as a later release, for the tests of upgrades and downgrades.
+package_later() {
+    local major minor patch rest
+    IFS=. read -r major minor patch rest <<<"$version4"
+    later=$major.$minor.$((patch + 1))
+    later_setup=$build/later/vellaro-$later-win64-setup.exe
+    mkdir -p "$build/later"
+    make_installer "$build/stage" "$later_setup" "$later" "$later.$rest"
 }
 
 # --- main -----------------------------------------------------------------------------------------
@@ -328,5 +345,6 @@ SOURCE_DATE_EPOCH=$(source_date_epoch)
 build_program
 package
 if [[ $mode == test ]]; then
-    tests/windows/run.sh "$build" "$setup"
+    package_later
+    tests/windows/run.sh "$build" "$setup" "$later_setup"
 fi

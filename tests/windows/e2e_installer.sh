@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # End-to-end test of the Windows installer under Wine, in a Wine prefix of its own, on Xvfb with
 # openbox: a silent install puts exactly the staged files, the Start-menu shortcut and the
-# uninstall entry in place; the installed program shows its window, logs 2+3=5 (read back through
+# uninstall entry in place, and no desktop shortcut; the installed program shows its window, logs 2+3=5 (read back through
 # the clipboard), shows the error box for "abc" with nothing logged and ends with 0 on Alt+F4, at
 # 96 and at 144 DPI; the end of the session closes it with 0 as well, an error box up or not; a silent uninstall leaves
 # no file, shortcut or registry key behind. The installer's own exit status is not trusted:
 # what it installed is checked.
 #
-#   e2e_installer.sh <setup.exe> <staged folder>
+# Before that, the installer's own cases, in the same prefix (installer_cases, below): install,
+# upgrade and uninstall while Vellaro runs, silent and through their dialogs; a file held by
+# another program; a downgrade; the language from Windows' display language or from the language
+# page; the desktop shortcut chosen on the components page.
 #
-# VELLARO_SCREENSHOTS=<folder>: keeps the window's pictures there (windows-96dpi.png, -144dpi.png).
+#   e2e_installer.sh <setup.exe> <staged folder> <setup.exe of a later version, same files>
+#
+# VELLARO_SCREENSHOTS=<folder>: keeps the window's pictures there (windows-96dpi.png, -144dpi.png)
+# and the installer's pages and boxes (installer-*.png).
 set -euo pipefail
 
 setup=$(realpath "$1")
 staged=$(realpath "$2")
+later_setup=$(realpath "$3")
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e_common.sh"
 wine_run=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../cmake/toolchains/wine-run.sh")
-e2e_logs=(xvfb openbox install vellaro uninstall)
+e2e_logs=(xvfb openbox install vellaro uninstall installer hold)
 e2e_failure_shot=$workdir/e2e_installer-failure.png
 # Wine's first start in a new prefix takes a while on a loaded machine.
 readonly wine_timeout=120
@@ -24,6 +31,7 @@ readonly wine_timeout=120
 prefix=$scratch/wine-prefix
 programs=$prefix/drive_c/Program\ Files/Vellaro
 shortcut=$prefix/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Vellaro.lnk
+desktop_shortcut=$prefix/drive_c/users/Public/Desktop/Vellaro.lnk
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellaro'
 export VELLARO_WINE_DISPLAY=1
 
@@ -66,10 +74,18 @@ enter() {
     xdotool type --delay 30 "$3"
 }
 
+find_program_window() {
+    program_window=$(xdotool search --onlyvisible --name "^$program_window_title\$" 2>/dev/null | head -n 1)
+    [[ -n $program_window ]]
+}
+
+# start_program [path]: the installed program, or the one at that path.
 start_program() {
-    x_session_launch "$scratch/vellaro.log" "$wine_run" "$prefix" 'C:\Program Files\Vellaro\vellaro.exe'
-    # Found by its title; the window belongs to the Wine process started above.
-    program_window=$(timeout "$wine_timeout" xdotool search --sync --onlyvisible --name "^$program_window_title\$" | head -n 1) || true
+    x_session_launch "$scratch/vellaro.log" "$wine_run" "$prefix" "${1:-C:\Program Files\Vellaro\vellaro.exe}"
+    # Found by its title; the window belongs to the Wine process started above. Searched again
+    # until it shows: a search fails outright when a window goes away under it.
+    program_window=
+    poll "$wine_timeout" find_program_window || true
     [[ -n $program_window ]] || fail "no visible window titled '$program_window_title'"
     timeout 20 xdotool windowactivate --sync "$program_window" >/dev/null 2>&1 || fail "the window cannot be activated"
 }
@@ -106,7 +122,10 @@ run_program() {
     program_window_close || fail "exit code $? after Alt+F4 at $dpi DPI, expected 0"
 }
 
-need_tools Xvfb openbox xdotool xclip xwininfo import
+source "$(dirname "${BASH_SOURCE[0]}")/installer_cases.sh"
+trap 'stop_background; x_session_stop; rm -rf "$scratch"' EXIT
+
+need_tools Xvfb openbox xdotool xclip xwininfo xprop import x86_64-w64-mingw32-gcc
 [[ -f $setup ]] || fail "no installer at $setup"
 
 log "starting Xvfb and openbox"
@@ -128,6 +147,8 @@ log "$(wc -l <<<"$expected") files installed as staged, and uninstall.exe"
 registry_has_key "$uninstall_key" || fail "no uninstall entry"
 uninstall_string=$(wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | tr -d '\r')
 grep -q 'C:\\Program Files\\Vellaro\\uninstall.exe' <<<"$uninstall_string" || fail "uninstall entry: $uninstall_string"
+
+installer_cases
 
 run_program 96 250 336
 
@@ -152,6 +173,7 @@ wine "$programs/uninstall.exe" /S >"$scratch/uninstall.log" 2>&1 || true
 poll "$wine_timeout" test ! -e "$programs" || fail "C:\\Program Files\\Vellaro is still there: $(cd "$programs" && find . | tr '\n' ' ')"
 wineserver_wait -w
 [[ ! -e $shortcut ]] || fail "the Start-menu shortcut is still there"
+[[ ! -e $desktop_shortcut ]] || fail "the desktop shortcut is still there"
 registry_has_key "$uninstall_key" && fail "the uninstall entry is still there"
 
-log "passed: installed, 2+3=5 and the error box at 96 and 144 DPI, exit 0 on Alt+F4 and at the session's end, uninstalled"
+log "passed: the installer's cases, installed, 2+3=5 and the error box at 96 and 144 DPI, exit 0 on Alt+F4 and at the session's end, uninstalled"

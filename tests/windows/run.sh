@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Windows build's tests under Wine, on a private X session (Xvfb and openbox):
 #
-#   tests/windows/run.sh <windows-app build tree> <installer>
+#   tests/windows/run.sh <windows-app build tree> <installer> <installer of a later version>
 #
 # First every ctest test of the tree: the core's suites and the window's Qt Test suites, these on
 # Qt's windows platform (Wine draws on the X server). Then the installer's end-to-end test.
 set -euo pipefail
 build=$(realpath "$1")
 setup=$(realpath "$2")
+later_setup=$(realpath "$3")
 here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 jobs=${VELLARO_JOBS:-$(nproc)}
 
@@ -21,5 +22,5 @@ status=0
 (cd "$here/../.." && ctest --preset windows-app --parallel "$jobs") || status=1
 x_session_stop
 
-bash "$here/e2e_installer.sh" "$setup" "$build/stage" || status=1
+bash "$here/e2e_installer.sh" "$setup" "$build/stage" "$later_setup" || status=1
 exit $status
