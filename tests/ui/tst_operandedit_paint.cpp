@@ -2,8 +2,11 @@
 // baseline with a fallback font, the selection and where it goes on focus out, the caret
 // after each key, the view after most of a long text is deleted.
 #include <QApplication>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
 
@@ -92,61 +95,98 @@ private slots:
 
 void OperandEditPaintTest::baselineStaysWithAFallbackFont_data() {
     QTest::addColumn<QString>("tail");
-    QTest::newRow("Hangul") << QStringLiteral("한");
-    QTest::newRow("Han") << QStringLiteral("你");
-    QTest::newRow("Latin") << QStringLiteral("x");
-}
-
-// A size of the window's font at which the line with tail lays out with a taller ascent
-// than the font's own (the fallback font's is taller), or 0.
-int sizeWithTallerAscent(const QFont& base, const QString& tail) {
-    for (int pixels = 12; pixels <= 64; ++pixels) {
-        QFont font = base;
-        font.setPixelSize(pixels);
-        QTextLayout layout(QStringLiteral("1") + tail, font);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (qRound(line.ascent()) > QFontMetrics(font).ascent()) {
-            return pixels;
-        }
+    QTest::addColumn<QString>("fallback");  // the face the tail is drawn in
+    // Faces of other heights than the window's, from scripts/deps.sh, named so that no other
+    // font of the machine stands in. The Wine prefix has the first (wine-run.sh).
+    QStringList faces{QStringLiteral("WenQuanYi Micro Hei")};
+#ifndef Q_OS_WIN
+    faces << QStringLiteral("WenQuanYi Zen Hei");
+#endif
+    for (const QString& face : faces) {
+        QTest::addRow("Hangul, %s", qPrintable(face)) << QStringLiteral("한") << face;
+        QTest::addRow("Han, %s", qPrintable(face)) << QStringLiteral("你") << face;
     }
-    return 0;
+    QTest::newRow("Latin") << QStringLiteral("x") << QString();
 }
 
-// The first digit stands on the same rows whatever follows it, in the field as in the line edit.
+namespace {
+
+// Whether the line with tail lays out taller than the font's own lines.
+bool laidOutTaller(const QFont& font, const QString& tail) {
+    QTextLayout layout(QStringLiteral("1") + tail, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QFontMetrics metrics(font);
+    return qRound(line.ascent()) > metrics.ascent() || qRound(line.descent()) > metrics.descent() ||
+           metrics.boundingRect(QStringLiteral("1") + tail).height() > metrics.height();
+}
+
+// The face the last character of text is drawn in.
+QString faceOfLast(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns(static_cast<int>(text.size()) - 1, 1);
+    return runs.isEmpty() ? QString() : runs.front().rawFont().familyName();
+}
+
+}  // namespace
+
+// The first digit stands where the line edit draws it, with the fallback character after it
+// or not, at every size from the window's up and in fields of either parity of height: the line
+// edit centres the text's own height, which a fallback font can make a pixel taller than the
+// font's, and keeps the font's baseline within it.
 void OperandEditPaintTest::baselineStaysWithAFallbackFont() {
     QFETCH(QString, tail);
+    QFETCH(QString, fallback);
     Window window;
     QVERIFY(QTest::qWaitForWindowExposed(&window.form));
-    const int pixels = sizeWithTallerAscent(window.field->font(), tail);
-    if (tail != QStringLiteral("x")) {
-#ifdef Q_OS_WIN
-        if (pixels == 0) {
-            QSKIP("the Wine prefix has no CJK font; the baseline is compared on Linux");
-        }
-#endif
-        QVERIFY2(pixels > 0, "no CJK font with a taller ascent (scripts/deps.sh installs one)");
-        QFont font = window.form.font();
+    QFont font = window.form.font();
+    if (!fallback.isEmpty()) {
+        QVERIFY2(QFontDatabase::families().contains(fallback),
+                 qPrintable(fallback + QStringLiteral(" is not installed (scripts/deps.sh installs it)")));
+        font.setFamilies({font.family(), fallback});
+    }
+    int taller = 0;
+    QString differences;
+    for (int pixels = 12; pixels <= 40; ++pixels) {
         font.setPixelSize(pixels);
         window.form.setFont(font);
-        const int height = QFontMetrics(font).height() + 16;
-        window.line->setGeometry(8, 8, 105, height);
-        window.field->setGeometry(128, 8, 105, height);
+        taller += laidOutTaller(font, tail) ? 1 : 0;
+        if (!fallback.isEmpty()) {
+            QCOMPARE(faceOfLast(font, QStringLiteral("1") + tail), fallback);
+        }
+        for (const int height : {QFontMetrics(font).height() + 16, QFontMetrics(font).height() + 17}) {
+            window.line->setGeometry(8, 8, 105, height);
+            window.field->setGeometry(128, 8, 105, height);
+            for (const QString& text : {QStringLiteral("1"), QStringLiteral("1") + tail}) {
+                window.line->setText(text);
+                window.field->setText(text);
+                const QRect digit = window.field->characterRect(0);
+                const auto field = inkRows(picture(window.field), digit.left(), digit.right() + 1);
+                const auto line = inkRows(picture(window.line), 0, digit.right() + 1);
+                QVERIFY(field.first > 0);
+                if (field != line) {
+                    differences += QStringLiteral(
+                                           "\n  %1 px, %2 px high, '%3': the field's digit on rows %4-%5, "
+                                           "the line edit's on %6-%7")
+                                           .arg(pixels)
+                                           .arg(height)
+                                           .arg(text)
+                                           .arg(field.first)
+                                           .arg(field.second)
+                                           .arg(line.first)
+                                           .arg(line.second);
+                }
+            }
+        }
     }
-    window.line->setText(QStringLiteral("1"));
-    window.field->setText(QStringLiteral("1"));
-    const QRect digit = window.field->characterRect(0);
-    const auto alone = inkRows(picture(window.field), digit.left(), digit.right() + 1);
-    const auto lineAlone = inkRows(picture(window.line), 0, digit.right() + 1);
-    QVERIFY(alone.first > 0);
-    QCOMPARE(alone, lineAlone);
-
-    window.line->setText(QStringLiteral("1") + tail);
-    window.field->setText(QStringLiteral("1") + tail);
-    QCOMPARE(window.field->characterRect(0).left(), digit.left());
-    QCOMPARE(inkRows(picture(window.field), digit.left(), digit.right() + 1), alone);
-    QCOMPARE(inkRows(picture(window.line), 0, digit.right() + 1), lineAlone);
+    if (!fallback.isEmpty()) {
+        QVERIFY2(taller > 0, qPrintable(fallback + QStringLiteral(" lays out no taller than the window's font")));
+    }
+    QVERIFY2(differences.isEmpty(), qPrintable(differences));
 }
 
 // The selected part in the highlight colour, over as many pixels as the line edit's.

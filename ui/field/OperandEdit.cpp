@@ -312,7 +312,7 @@ QPointF OperandEdit::textOrigin() const {
     // The baseline stays the font's own: a fallback font with a taller ascent (a CJK
     // character) lays the line out taller, but moves nothing, as in the line edit.
     const int extraAscent = qRound(shown().lineAt(0).ascent()) - metrics.ascent();
-    return QPointF(area.left() - hscroll_, area.top() + (area.height() - metrics.height() + 1) / 2 - extraAscent);
+    return QPointF(area.left() - hscroll_, area.top() + (area.height() - shownHeight_ + 1) / 2 - extraAscent);
 }
 
 void OperandEdit::invalidateShown() {
@@ -353,6 +353,11 @@ const QTextLayout& OperandEdit::shown() const {
     shown_.createLine();
     shown_.endLayout();
     shownLength_ = length;
+    // The line edit centres the height of its text's bounding box where that is taller than
+    // the font's: a fallback font's cell, or the font's own ascent and descent rounded once
+    // together rather than each, can make it a pixel taller. Of the text, the part shown counts.
+    const QFontMetrics metrics = fontMetrics();
+    shownHeight_ = std::max(metrics.boundingRect(part + preedit_).height(), metrics.height());
     shownValid_ = true;
     return shown_;
 }

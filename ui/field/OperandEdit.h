@@ -157,6 +157,7 @@ private:
     mutable QTextLayout shown_;
     mutable bool shownValid_ = false;
     mutable int shownLength_ = 0;
+    mutable int shownHeight_ = 0;  // what the line edit centres: the font's height or the text's, if taller
 
     QBasicTimer blink_;
     bool caretOn_ = false;
