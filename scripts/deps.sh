@@ -59,9 +59,9 @@ test=(
     # recommends it) and weston, AT-SPI and pyatspi for the Wayland test
     x11-xserver-utils qt6-gtk-platformtheme gnome-themes-extra qt6-wayland weston
     dbus-daemon at-spi2-core python3 python3-pyatspi
-    # the operand fields under input methods (ibus with Hangul and Pinyin, fcitx5), and a CJK
-    # font whose taller ascent the fields' baseline test needs
-    ibus ibus-hangul ibus-libpinyin fcitx5 fcitx5-frontend-qt6 fcitx5-hangul fonts-wqy-microhei
+    # the operand fields under input methods (ibus with Hangul and Pinyin, fcitx5), and two CJK
+    # fonts of other heights, which the fields' baseline test draws with
+    ibus ibus-hangul ibus-libpinyin fcitx5 fcitx5-frontend-qt6 fcitx5-hangul fonts-wqy-microhei fonts-wqy-zenhei
     # the operand field's comparison with the line edit picks each keyboard scheme through a
     # platform theme plugin of its own; the fields' accessibility test turns accessibility on
     # through Qt's platform layer
@@ -86,11 +86,12 @@ package=(
     desktop-file-utils appstream libxml2-utils dpkg-dev man-db lintian binutils-mingw-w64-x86-64
     diffoscope-minimal
 )
-# scripts/windows.sh: Qt built from Debian's source with MinGW-w64, the installer, Wine with its
-# Tahoma for the tests, and the X session its end-to-end test drives
+# scripts/windows.sh: Qt built from Debian's source with MinGW-w64, the installer, Wine with the
+# fonts of the tests' prefixes (its Tahoma, a CJK face), and the X session its end-to-end test drives
 windows=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix-runtime binutils-mingw-w64-x86-64
-    mingw-w64-x86-64-dev dpkg-dev xz-utils perl python3 nsis wine wine64 fonts-wine googletest
+    mingw-w64-x86-64-dev dpkg-dev xz-utils perl python3 nsis wine wine64 fonts-wine
+    fonts-wqy-microhei googletest
     xvfb openbox xdotool x11-utils xclip imagemagick
 )
 

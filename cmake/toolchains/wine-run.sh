@@ -4,8 +4,10 @@
 #   wine-run.sh <wine prefix> <program.exe> [arguments...]
 #
 # The prefix is created on first use (once, also when ctest starts several programs at the same
-# time), with Wine's Tahoma in its Fonts folder: Wine does not load it by itself, and text would
-# fall back to a serif font. Wine stays quiet and headless: no debug channels, no display even
+# time), with the fonts the tests draw with in its Fonts folder, all from scripts/deps.sh: Wine's
+# Tahoma (Wine does not load it by itself, and text would fall back to a serif font) and a CJK
+# face. No other font of the machine is seen: fontconfig is given no folders, so what is drawn
+# does not depend on what else is installed. Wine stays quiet and headless: no debug channels, no display even
 # when one is set (unless VELLARO_WINE_DISPLAY=1: the window's tests run on Wine's own windows
 # platform, on the X server of $DISPLAY), and no offer to install Mono or Gecko. The program's
 # exit status is passed on.
@@ -25,8 +27,16 @@ else
     wineserver=wineserver
 fi
 
+# The fonts of the prefix; a prefix made with other fonts (or with the machine's) is made anew.
+fonts=(
+    /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf
+    /usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+)
+fonts_stamp="fonts: ${fonts[*]##*/}; fontconfig: none"
+
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
+export FONTCONFIG_FILE=$(dirname "$(realpath "${BASH_SOURCE[0]}")")/wine-fonts.conf
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset WAYLAND_DISPLAY
 [[ ${VELLARO_WINE_DISPLAY:-} == 1 ]] || unset DISPLAY
@@ -38,7 +48,8 @@ unset WAYLAND_DISPLAY
 mkdir -p "$(dirname "$prefix")"
 (
     flock 9
-    if [[ ! -e $prefix/.ready ]]; then
+    if [[ $(cat "$prefix/.ready" 2>/dev/null) != "$fonts_stamp" ]]; then
+        [[ ! -d $prefix ]] || "$wineserver" -k >/dev/null 2>&1 9>&- || true
         rm -rf "$prefix"
         # wineboot returns while the services it started still finish setting the prefix up;
         # waiting for the wineserver to end leaves a settled prefix.
@@ -46,10 +57,10 @@ mkdir -p "$(dirname "$prefix")"
             echo "wine-run.sh: creating the Wine prefix $prefix failed, see $prefix.log" >&2
             exit 1
         fi
-        if [[ -e /usr/share/wine/fonts/tahoma.ttf ]]; then
-            cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$prefix/drive_c/windows/Fonts/"
-        fi
-        touch "$prefix/.ready"
+        for font in "${fonts[@]}"; do
+            [[ ! -e $font ]] || cp "$font" "$prefix/drive_c/windows/Fonts/"
+        done
+        echo "$fonts_stamp" >"$prefix/.ready"
     fi
     # A second wineserver sees the running one and exits with a failure.
     if "$wineserver" </dev/null >/dev/null 2>&1 9>&-; then
