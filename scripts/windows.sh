@@ -64,6 +64,15 @@ EOF
 
 pkg_version() { dpkg-query -W -f='${Version}' "$1"; }
 
+# Changes to Qt's source, kept for the Qt version they were written against, and shipped with its
+# licences: qt_patches prints their paths.
+qt_patches() {
+    local f
+    for f in "$root/packaging/windows/qt-patches/$(pkg_version qt6-base-dev | cut -d+ -f1)"/*.patch; do
+        [[ ! -e $f ]] || echo "$f"
+    done
+}
+
 qt_key() {
     {
         echo "qt6-base $(pkg_version qt6-base-dev)"
@@ -73,6 +82,7 @@ qt_key() {
         done
         printf '%s\n' "${qt_options[@]}"
         qt_toolchain_text
+        qt_patches | xargs -r cat
     } | sha256sum | cut -c1-16
 }
 
@@ -106,7 +116,10 @@ build_qt() {
     local prefix=$1 work
     work=$(mktemp -d "$cache/work.XXXXXX")
     fetch_qt_source "$work"
-    local src=$work/qtbase build=$work/build
+    local src=$work/qtbase build=$work/build patch
+    for patch in $(qt_patches); do
+        patch -d "$src" -p1 --quiet --no-backup-if-mismatch <"$patch"
+    done
     mkdir -p "$build" "$prefix"
     qt_toolchain_text >"$prefix/mingw.toolchain.cmake"
     # Same bytes whatever the folders: no build path in the binaries, the source's own date.
@@ -163,6 +176,10 @@ copy_qt_licences() {
             cp "$f" "$dest/3rdparty/$lib-$(basename "$f")"
         done
     done
+    if [[ -n $(qt_patches) ]]; then
+        mkdir -p "$dest/patches"
+        qt_patches | xargs cp -t "$dest/patches"
+    fi
 }
 
 # ensure_qt: sets qt_prefix to the cached Qt, building it first when it is not there.
@@ -228,14 +245,15 @@ stage() {
 }
 
 qt_notice() {
-    local qt_version
+    local qt_version changes=unchanged
     qt_version=$(pkg_version qt6-base-dev | cut -d+ -f1)
+    [[ -z $(qt_patches) ]] || changes='with the changes in patches\'
     printf '%s\r\n' \
         "Vellaro uses Qt $qt_version (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll and the plugins in" \
         "platforms\\ and styles\\) under the GNU Lesser General Public License version 3" \
         "(LGPL-3.0-only.txt); Qt is also available under the GNU GPL version 2 or 3." \
         "" \
-        "The DLLs were built unchanged from Debian's source package qt6-base $(pkg_version qt6-base-dev)" \
+        "The DLLs were built $changes from Debian's source package qt6-base $(pkg_version qt6-base-dev)" \
         "(http://deb.debian.org/debian/pool/main/q/qt6-base/) with MinGW-w64's GCC" \
         "$($triple-gcc-posix -dumpversion), configured with" \
         "  ${qt_options[*]}" \
