@@ -264,14 +264,19 @@ void LogMemo::emptied() {
     }
 }
 
-// While a new text goes in, Qt lays out its first line and its last ones before the lines
-// are counted; counted, the widest line's number moves on by the lines that came, and the
-// layouts are dropped, to be made again as the lines show.
+// While a new text goes in, Qt lays out its last line, the last ones that fit if that line
+// widened the document, and its first line, before the lines are counted; counted, the widest
+// line's number moves on by the lines that came, and the layouts are dropped, to be made
+// again as the lines show.
 void LogMemo::newTextLaidOut() {
-    measure(0);
-    if (isVisible()) {
+    // The cursor that puts the text in lays its last line out; only a line that widens the
+    // document has the bars set, which lays out the lines that fit from the bottom.
+    const qreal before = widest_;
+    measure(lineCount() - 1);
+    if (isVisible() && widest_ > before) {
         measureBottom(linesFittingFromBottom());
     }
+    measure(0);
     if (widestLine_ > 0) {
         widestLine_ += lineCount() - 1;
     }
@@ -483,7 +488,7 @@ void LogMemo::measured(int line, float width) const {
 // A wider or narrower document tells the horizontal bar at once, as the plain text edit's
 // layout does, so that the bar shows or hides with the step that laid the line out.
 void LogMemo::widthChanged() const {
-    if (painting_) {
+    if (painting_ || settingBars_) {
         return;
     }
     const int maximum = static_cast<int>(documentWidth()) - viewport()->width();
@@ -597,6 +602,9 @@ void LogMemo::setTextWidth() {
 // The bars as the plain text edit sets them: the vertical one counts lines, up to where
 // the last line shows at the bottom, the horizontal one pixels of the widest line.
 void LogMemo::adjustScrollBars() {
+    // Lines laid out while the bars are set (those that fit from the bottom, the top one as
+    // a bar's value moves) count for the width but tell no bar, as in Qt's layout then.
+    settingBars_ = true;
     int maximum = 0;
     int page = 0;
     if (isVisible()) {
@@ -616,6 +624,7 @@ void LogMemo::adjustScrollBars() {
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, static_cast<int>(documentWidth()) - viewport()->width());
     horizontal->setPageStep(viewport()->width());
+    settingBars_ = false;
     setTop(top_);
 }
 
@@ -649,7 +658,12 @@ void LogMemo::setTop(int line) {
     verticalScrollBar()->setValue(top_);
 }
 
-void LogMemo::scrollContentsBy(int, int) {
+void LogMemo::scrollContentsBy(int dx, int) {
+    // Moved sideways, the plain text edit finds where its top line is: it is laid out.
+    if (dx != 0 && std::clamp(verticalScrollBar()->value(), 0, verticalScrollBar()->maximum()) == top_ &&
+        viewport()->isVisible()) {
+        measure(top_);
+    }
     setTop(verticalScrollBar()->value());
     forgetShown();
     viewport()->update();
@@ -941,6 +955,7 @@ int LogMemo::positionAt(const QPoint& point) const {
 
 void LogMemo::paintEvent(QPaintEvent* event) {
     laidOutLastPaint_ = 0;
+    const qreal widestBefore = widest_;
     painting_ = true;
     QPainter painter(viewport());
     QRect area = event->rect();
@@ -1001,9 +1016,11 @@ void LogMemo::paintEvent(QPaintEvent* event) {
             }
         }
     }
-    // Lines measured while painting may widen the document.
+    // Lines measured while painting may have widened or narrowed the document.
     painting_ = false;
-    widthChanged();
+    if (widest_ != widestBefore) {
+        widthChanged();
+    }
 }
 
 // --- keys ---------------------------------------------------------------------------------
@@ -1043,8 +1060,10 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
         event->ignore();  // a key that does nothing leaves the view alone
         return;
     }
+    changed(before, !keepView, event->matches(QKeySequence::SelectAll));
     if (moves) {
-        // After a move, what changed of the selection, or the old and the new selection.
+        // After a move, once the caret is in view, what changed of the selection, or the old
+        // and the new selection: each found from the new top line.
         const bool grew = before.anchor != before.position && model_.hasSelection() && model_.anchor() == before.anchor;
         if (grew) {
             reachSelection(before.position, model_.position(), false);
@@ -1053,7 +1072,6 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
             reachSelection(model_.anchor(), model_.position());
         }
     }
-    changed(before, !keepView, event->matches(QKeySequence::SelectAll));
     event->accept();
     if (!copying) {
         selectionToPrimary();

@@ -217,7 +217,8 @@ private:
     // The widest line's width, margins and all, while the text and the measures stay.
     mutable qreal widest_ = 0;  // the widest line laid out, margins and all
     mutable int widestLine_ = -1;
-    bool painting_ = false;  // the horizontal bar's range waits for the end of the paint
+    bool painting_ = false;     // the horizontal bar's range waits for the end of the paint
+    bool settingBars_ = false;  // the bars are being set: a new width waits for them
     // The range the step being handled changed, and the lines before it.
     DocumentChange change_;  // this step's, for the layout
     int linesBefore_ = 1;
