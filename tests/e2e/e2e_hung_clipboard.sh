@@ -3,14 +3,15 @@
 # openbox. With such an owner holding CLIPBOARD and PRIMARY (hung_selection_owner), each way
 # of pasting into each field and the log (Ctrl+V, Shift+Insert, middle click), five pastes
 # in a row, and the context menus: after each the window must answer a ping
-# (window_ping, _NET_WM_PING) within answer_bound; it used to take 15 s. Typing goes on
-# while a paste waits, and the paste is given up with no change. A SIGTERM while a paste
-# waits ends the program at once, with exit code 0 (it used to take 14.5 s).
-# A slow owner (answering after a second) shows where a late paste lands: where the caret
-# was when it was asked for, before what was typed since, moved along by what was typed or
-# deleted before it, or nowhere when the user typed over the selection it was to replace;
-# an owner that answers once the program has given it up pastes nothing, not even into a
-# paste asked for since. And an ordinary
+# (window_ping, _NET_WM_PING) within answer_bound; it used to take 15 s. What is typed while
+# a paste waits waits behind it, and goes in once the paste is given up, with no change
+# from the paste. A SIGTERM while a paste waits ends the program at once, with exit code 0
+# (it used to take 14.5 s).
+# A slow owner (answering after a second) shows that a late paste and the input after it
+# land in the order they were given: the paste where the caret or the selection was, then
+# what was typed, moved or deleted after it, a selection typed over included; an owner that
+# answers once the program has given it up pastes nothing, not even into a paste asked for
+# since. And an ordinary
 # owner (xclip) still pastes into the fields and the log, a text of 10^6 characters in INCR
 # pieces included. The edit menu offers "Paste" for xclip's text, and none once an owner
 # has left its question unanswered.
@@ -182,6 +183,9 @@ done
 click_on Edit1
 xdotool key --clearmodifiers ctrl+v ctrl+v ctrl+v ctrl+v ctrl+v
 answers "Edit1, five pastes in a row"
+# Each paste holds the input after it up to the owner's time: Edit1 has eight in a row.
+sleep $((owner_timeout * 8 + 1))
+answers "after the pastes that waited in turn"
 for control in Edit1 Edit2 Memo1; do
     click_on "$control" 3
     answers "$control, context menu"
@@ -234,7 +238,7 @@ xdotool type --delay 20 abc
 xdotool key --clearmodifiers ctrl+a ctrl+v
 xdotool type --delay 20 z
 await_answer "$mark"
-expect_text Edit2 z "selection typed over while the late paste waits: dropped"
+expect_text Edit2 XYz "selection typed over while the late paste waits: typed after it"
 late
 clear Memo1
 xdotool type --delay 20 ab

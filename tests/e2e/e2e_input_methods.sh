@@ -4,11 +4,12 @@
 # For each method: in the real program, Tab into a filled field, leaving the window and
 # coming back never change the text, and a commit lands where it was typed; in edit_pair,
 # a line edit and a field side by side, the same keys end with the same text, caret and
-# selection in both.
+# selection in both; and so do Qt's plain text edit and the log side by side (edit_pair log).
 #
-#   ibus, Hangul engine      Shift+Space to Hangul, g k s composes 한; a click while
-#                            composing commits the syllable where it was typed
-#   ibus, libpinyin engine   n i Space commits 你
+#   ibus, Hangul engine      Shift+Space to Hangul, g k s composes 한; a click, a double
+#                            click or Tab while composing commits the syllable where it
+#                            was typed, in a field and in the log
+#   ibus, libpinyin engine   n i Space commits 你; in the log, z h o n g and a click
 #   fcitx5, Hangul           the same syllable through fcitx5's own Qt module
 #   compose (Qt's own)       a dead acute and e give é, from the session's XCompose
 #
@@ -117,11 +118,12 @@ focus_keeps_text() {
 }
 
 
-# same_in_pair <what> <script function>: plays the script in the line edit, then in the
-# field; the field must end as the line edit did.
+# same_in_pair <what> <script function> [log]: plays the script in the line edit, then in the
+# field; the field must end as the line edit did. With "log", in the plain text edit, then
+# in the log.
 same_in_pair() {
     local what=$1 script=$2 i want
-    x_session_launch "$scratch/vellaro.log" env QT_IM_MODULE="$im_module" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$pair"
+    x_session_launch "$scratch/vellaro.log" env QT_IM_MODULE="$im_module" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$pair" ${3:-}
     x_session_poll 30 find_pair_window || fail "$method: no edit_pair window"
     timeout 20 xdotool windowactivate --sync "$pair_window" >/dev/null 2>&1 || true
     x_session_poll 20 read_text L || fail "$method: edit_pair is not on the accessibility bus"
@@ -155,6 +157,31 @@ find_pair_window() {
 # (No --sync: a pointer already at the spot never moves, and xdotool would wait 15 s for it.)
 pair_click() { xdotool mousemove "$1" "$2" click 1; }
 
+# In the log: a syllable being composed when the text is clicked, double clicked, or left
+# with Tab; a syllable of Pinyin when the text is clicked.
+hangul_click_in_log() {
+    pair_click "${pair_middle[@]}"
+    keys 1 2 space 3 shift+space g k s
+    pair_click "${pair_start[@]}"
+    keys g k
+    pair_click "${pair_middle[@]}"
+    keys shift+space
+}
+hangul_double_click_in_log() {
+    pair_click "${pair_middle[@]}"
+    keys 1 2 space 3 shift+space g k s
+    xdotool mousemove "${pair_start[@]}" click --repeat 2 --delay 80 1
+    keys shift+space 4
+}
+hangul_tab_in_log() {
+    pair_click "${pair_middle[@]}"
+    keys 5 shift+space g k s Tab shift+Tab shift+space
+}
+pinyin_click_in_log() {
+    pair_click "${pair_middle[@]}"
+    keys 6 z h o n g
+    pair_click "${pair_start[@]}"
+}
 # Latin text, Tab to the other and Shift+Tab back, Hangul typed over the selection.
 hangul_over_selection() {
     pair_click "${pair_middle[@]}"
@@ -215,6 +242,9 @@ keys shift+space
 stop_program
 same_in_pair "Hangul over a selection" hangul_over_selection
 same_in_pair "a click while composing" hangul_click_while_composing
+same_in_pair "a click in the log while composing" hangul_click_in_log log
+same_in_pair "a double click in the log while composing" hangul_double_click_in_log log
+same_in_pair "Tab out of the log while composing" hangul_tab_in_log log
 method=ibus-libpinyin
 use_engine libpinyin
 start_program ibus
@@ -225,6 +255,7 @@ keys Tab shift+Tab
 expect p1 '你|1|0-1' "Tab away and back"
 stop_program
 same_in_pair "Pinyin inside digits" pinyin_over_selection
+same_in_pair "a click in the log while composing Pinyin" pinyin_click_in_log log
 kill "$ibus_pid" 2>/dev/null || true
 wait "$ibus_pid" 2>/dev/null || true
 

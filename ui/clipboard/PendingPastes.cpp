@@ -6,13 +6,15 @@ namespace vellaro::ui {
 
 PendingPastes::Id PendingPastes::add(int from, int to) {
     const Id id = next_++;
-    waiting_.push_back({id, {from, to}, false});
+    waiting_.push_back({id, {from, to}});
     return id;
 }
 
 void PendingPastes::edited(int position, int removed, int added) {
     const int end = position + removed;
     const int shift = added - removed;
+    // A place inside what went is where the new text ends: a paste replaces what is left.
+    const auto follow = [&](int at) { return at <= position ? at : at >= end ? at + shift : position + added; };
     for (Waiting& paste : waiting_) {
         Range& range = paste.range;
         // Text inserted at a spot goes after a paste waiting there, before a selection
@@ -23,7 +25,8 @@ void PendingPastes::edited(int position, int removed, int added) {
             range.from += shift;
             range.to += shift;
         } else if (!after) {
-            paste.voided = true;
+            range.from = follow(range.from);
+            range.to = std::max(range.from, follow(range.to));
         }
     }
 }
@@ -33,12 +36,33 @@ std::optional<PendingPastes::Range> PendingPastes::take(Id id) {
     if (found == waiting_.end()) {
         return std::nullopt;
     }
-    const Waiting paste = *found;
+    const Range range = found->range;
     waiting_.erase(found);
-    if (paste.voided) {
-        return std::nullopt;
+    return range;
+}
+
+bool PendingPastes::holds(QEvent& event) {
+    if (&event == released_ || (waiting_.empty() && held_.empty())) {
+        return false;
     }
-    return paste.range;
+    held_.emplace_back(event.clone());
+    event.accept();
+    return true;
+}
+
+void PendingPastes::release(const Handler& handler) {
+    if (releasing_) {
+        return;  // a paste that landed while waiting input is handled: the loop below goes on
+    }
+    releasing_ = true;
+    while (waiting_.empty() && !held_.empty()) {
+        const std::unique_ptr<QEvent> event = std::move(held_.front());
+        held_.pop_front();
+        released_ = event.get();
+        handler(*event);
+        released_ = nullptr;
+    }
+    releasing_ = false;
 }
 
 int PendingPastes::placeAfter(int position, Range range, int length) noexcept {

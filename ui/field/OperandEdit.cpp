@@ -110,8 +110,13 @@ OperandEdit::OperandEdit(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     shown_.setCacheEnabled(true);
     model_.setHooks({
-            [](const QString& text, QClipboard::Mode mode) { toClipboard(text, mode); },
-            [this](QClipboard::Mode mode) { pasteFrom(mode); },
+            [this](const QString& text, QClipboard::Mode mode) {
+                // While a paste waits, the selection it replaces is not the user's to claim.
+                if (mode != QClipboard::Selection || pendingPastes_.empty()) {
+                    toClipboard(text, mode);
+                }
+            },
+            [this](QClipboard::Mode mode) { pasteFrom(mode, true); },
             [this](int position, const QString& removed, const QString& inserted) {
                 pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
                 if (!removed.isEmpty()) {
@@ -157,6 +162,7 @@ void OperandEdit::setText(const QString& text) {
     const State before = state();
     model_.setText(text);
     pendingPastes_.clear();
+    releaseInput();
     scroll_ = 0;
     hscroll_ = 0;  // the old text's pixels left of the edge
     invalidateShown();
@@ -218,22 +224,62 @@ void OperandEdit::paste() {
 
 // Reads the clipboard or the primary selection into the field, as one undo step. Called
 // within an edit: a text that comes at once is told of by that edit, a late one by its own.
-void OperandEdit::pasteFrom(QClipboard::Mode mode) {
+// Input that comes meanwhile waits behind the paste. A key's paste leaves the primary
+// selection what it leaves selected, once it is in, as the line edit's key does.
+void OperandEdit::pasteFrom(QClipboard::Mode mode, bool byKey) {
     const PendingPastes::Id paste = pendingPastes_.add(hasSelectedText() ? selectionStart() : cursorPosition(),
                                                        hasSelectedText() ? selectionEnd() : cursorPosition());
     const auto late = std::make_shared<bool>(false);
-    ClipboardReader::instance().read(mode, this, [this, paste, late](const QString& pasted) {
+    ClipboardReader::instance().read(mode, this, [this, paste, late, byKey](const QString& pasted) {
         const std::optional<PendingPastes::Range> range = pendingPastes_.take(paste);
-        if (!range) {
-            return;
-        }
-        if (!*late) {
+        if (range && !*late) {
             landPaste(*range, pasted);
-        } else if (!pasted.isEmpty()) {  // an owner that stayed silent takes no selection away
+        } else if (range && !pasted.isEmpty()) {  // an owner that stayed silent takes no selection away
             edit([&] { landPaste(*range, pasted); });
+        }
+        if (*late && byKey && pendingPastes_.empty()) {
+            model_.copy(QClipboard::Selection);
+        }
+        if (*late) {
+            releaseInput();
         }
     });
     *late = true;
+}
+
+// Whether input waits behind a paste; then it is kept to be handled in its turn.
+bool OperandEdit::waitsForPaste(QEvent* event) {
+    return pendingPastes_.holds(*event);
+}
+
+void OperandEdit::releaseInput() {
+    pendingPastes_.release([this](QEvent& event) {
+        switch (event.type()) {
+            case QEvent::KeyPress:
+                keyPressEvent(static_cast<QKeyEvent*>(&event));
+                break;
+            case QEvent::InputMethod:
+                inputMethodEvent(static_cast<QInputMethodEvent*>(&event));
+                break;
+            case QEvent::MouseButtonPress:
+                mousePressEvent(static_cast<QMouseEvent*>(&event));
+                break;
+            case QEvent::MouseButtonDblClick:
+                mouseDoubleClickEvent(static_cast<QMouseEvent*>(&event));
+                break;
+            case QEvent::MouseMove:
+                mouseMoveEvent(static_cast<QMouseEvent*>(&event));
+                break;
+            case QEvent::MouseButtonRelease:
+                mouseReleaseEvent(static_cast<QMouseEvent*>(&event));
+                break;
+            case QEvent::ContextMenu:
+                contextMenuEvent(static_cast<QContextMenuEvent*>(&event));
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 // Pastes over range, where the paste was asked for; a caret still at the paste goes after
@@ -334,9 +380,9 @@ const QTextLayout& OperandEdit::shown() const {
     shown_.setFont(font());
     // The composition is drawn as the input method formats it, and only so.
     QList<QTextLayout::FormatRange> composing;
-    if (!preedit_.isEmpty() && model_.cursor() >= scroll_ && model_.cursor() <= scroll_ + length) {
-        shown_.setPreeditArea(model_.cursor() - scroll_, preedit_);
-        for (QTextLayout::FormatRange range : preeditFormats_) {
+    if (!composition_.isEmpty() && model_.cursor() >= scroll_ && model_.cursor() <= scroll_ + length) {
+        shown_.setPreeditArea(model_.cursor() - scroll_, composition_.text);
+        for (QTextLayout::FormatRange range : composition_.formats) {
             range.start += model_.cursor() - scroll_;
             composing.append(range);
         }
@@ -357,7 +403,7 @@ const QTextLayout& OperandEdit::shown() const {
     // the font's: a fallback font's cell, or the font's own ascent and descent rounded once
     // together rather than each, can make it a pixel taller. Of the text, the part shown counts.
     const QFontMetrics metrics = fontMetrics();
-    shownHeight_ = std::max(metrics.boundingRect(part + preedit_).height(), metrics.height());
+    shownHeight_ = std::max(metrics.boundingRect(part + composition_.text).height(), metrics.height());
     shownValid_ = true;
     return shown_;
 }
@@ -480,7 +526,7 @@ int OperandEdit::shownCaret() const {
     if (model_.cursor() < scroll_ || model_.cursor() > scroll_ + shownLength_) {
         return -1;
     }
-    return model_.cursor() - scroll_ + (preedit_.isEmpty() ? 0 : preeditCursor_);
+    return model_.cursor() - scroll_ + (composition_.isEmpty() ? 0 : composition_.cursor);
 }
 
 QRect OperandEdit::cursorRect() const {
@@ -540,7 +586,7 @@ void OperandEdit::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::Text));
     const QPointF origin = textOrigin();
     layout.draw(&painter, origin, selections, area);
-    if (hasFocus() && caretOn_ && shownCaret() >= 0 && (preedit_.isEmpty() || preeditCaretShown_)) {
+    if (hasFocus() && caretOn_ && shownCaret() >= 0 && (composition_.isEmpty() || composition_.caretShown)) {
         layout.drawCursor(&painter, origin, shownCaret(), style()->pixelMetric(QStyle::PM_TextCursorWidth));
     }
 }
@@ -617,6 +663,9 @@ bool OperandEdit::event(QEvent* event) {
 }
 
 void OperandEdit::keyPressEvent(QKeyEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();  // Enter does nothing here: neither the window nor a button hears of it
         return;
@@ -630,11 +679,14 @@ void OperandEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void OperandEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     // Only an event that brings text changes the text. One that merely hides or moves the
     // composition, as input methods send on focus-in and on window activation, leaves a
     // selection (Tab's, say) as it is.
-    const bool gettingInput =
-            !event->commitString().isEmpty() || event->preeditString() != preedit_ || event->replacementLength() > 0;
+    const bool gettingInput = !event->commitString().isEmpty() || event->preeditString() != composition_.text ||
+                              event->replacementLength() > 0;
     // A selection the method sets counts from where the text it was given starts.
     const int origin = surroundingOrigin();
     edit([&] { model_.inputMethod(*event, gettingInput, origin); });
@@ -643,22 +695,7 @@ void OperandEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void OperandEdit::setPreedit(const QInputMethodEvent& event) {
-    preedit_ = event.preeditString();
-    preeditCursor_ = sizeOf(preedit_);
-    preeditCaretShown_ = true;
-    preeditFormats_.clear();
-    for (const QInputMethodEvent::Attribute& attribute : event.attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor) {
-            // The method asks for the caret at a place in what it composes, or for none.
-            preeditCursor_ = std::clamp(attribute.start, 0, sizeOf(preedit_));
-            preeditCaretShown_ = attribute.length != 0;
-        } else if (attribute.type == QInputMethodEvent::TextFormat) {
-            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
-            if (format.isValid()) {
-                preeditFormats_.append({attribute.start, attribute.length, format});
-            }
-        }
-    }
+    composition_.set(event);
     invalidateShown();
     restartBlinking();
     update();
@@ -668,17 +705,8 @@ int OperandEdit::surroundingOrigin() const {
     return std::max(0, model_.cursor() - BoundaryReach);
 }
 
-// A click, a key or the focus leaving ends a composition: the method commits what it has at
-// the place it was typed; a method that commits nothing leaves nothing behind.
 void OperandEdit::commitPreedit() {
-    if (preedit_.isEmpty()) {
-        return;
-    }
-    QGuiApplication::inputMethod()->commit();
-    if (!preedit_.isEmpty()) {
-        preedit_.clear();
-        preeditFormats_.clear();
-        preeditCaretShown_ = true;
+    if (composition_.commit()) {
         invalidateShown();
         update();
     }
@@ -735,11 +763,14 @@ int positionBefore(const QString& text, int start, qreal distance, const QFont& 
 }  // namespace
 
 void OperandEdit::mousePressEvent(QMouseEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     pressedAt_ = event->position().toPoint();
     if (event->button() == Qt::RightButton) {
         return;
     }
-    if (!preedit_.isEmpty()) {
+    if (!composition_.isEmpty()) {
         // Where the click falls is read from the line as it shows, composition included,
         // which the commit then makes the text.
         const int clicked = positionAt(static_cast<int>(event->position().x()));
@@ -762,6 +793,9 @@ void OperandEdit::mousePressEvent(QMouseEvent* event) {
 }
 
 void OperandEdit::mouseMoveEvent(QMouseEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     if (!selectingByMouse_ || !(event->buttons() & Qt::LeftButton)) {
         return;
     }
@@ -789,6 +823,9 @@ void OperandEdit::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void OperandEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         selectingByMouse_ = false;
     }
@@ -806,6 +843,9 @@ void OperandEdit::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void OperandEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -842,6 +882,9 @@ void OperandEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void OperandEdit::contextMenuEvent(QContextMenuEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     const bool selection = hasSelectedText();
     const EditEntry entries[] = {
             {"Cut", selection, [this] { cut(); }},

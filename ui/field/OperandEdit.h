@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include "Composition.h"
 #include "EditModel.h"
 #include "PendingPastes.h"
 
@@ -49,7 +50,7 @@ public:
     // Where on the widget the caret is drawn; empty when it is scrolled out of view.
     QRect cursorRect() const;
     // What an input method is composing at the caret; not part of text().
-    const QString& preeditText() const noexcept { return preedit_; }
+    const QString& preeditText() const noexcept { return composition_.text; }
     // Where the character at position is drawn; empty when it is out of view.
     QRect characterRect(int position) const;
     // The text position nearest to x, in widget coordinates, within the visible part.
@@ -123,8 +124,10 @@ private:
     void announceCursor(int oldCursor, bool selectionMoved);
     // Replaces the selection, or inserts at the caret, the text of mode once it comes;
     // typing goes on meanwhile.
-    void pasteFrom(QClipboard::Mode mode);
+    void pasteFrom(QClipboard::Mode mode, bool byKey = false);
     void landPaste(PendingPastes::Range range, const QString& pasted);
+    bool waitsForPaste(QEvent* event);
+    void releaseInput();
     static void toClipboard(const QString& text, QClipboard::Mode mode);
 
     void initStyleOption(QStyleOptionFrame* option) const;
@@ -147,10 +150,7 @@ private:
     PendingPastes pendingPastes_;
 
     // What an input method is composing, shown at the caret but not yet in the text.
-    QString preedit_;
-    int preeditCursor_ = 0;
-    bool preeditCaretShown_ = true;
-    QList<QTextLayout::FormatRange> preeditFormats_;  // the method's own, from the preedit's start
+    Composition composition_;
 
     int scroll_ = 0;
     int hscroll_ = 0;  // pixels of the laid-out part left of the field's edge

@@ -66,8 +66,13 @@ LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(1);
     setTextWidth();
     model_.setHooks({
-            [](const QString& text, QClipboard::Mode mode) { toClipboard(text, mode); },
-            [this](QClipboard::Mode mode) { pasteFrom(mode); },
+            [this](const QString& text, QClipboard::Mode mode) {
+                // While a paste waits, the selection it replaces is not the user's to claim.
+                if (mode != QClipboard::Selection || pendingPastes_.empty()) {
+                    toClipboard(text, mode);
+                }
+            },
+            [this](QClipboard::Mode mode) { pasteFrom(mode, true); },
             [this](int position, const QString& removed, const QString& inserted) {
                 modelEdited(position, removed, inserted);
             },
@@ -236,6 +241,7 @@ void LogMemo::setPlainText(const QString& text) {
     linesBefore_ = lineCount();
     newTextLaidOut();
     pendingPastes_.clear();
+    releaseInput();
     // The words and lines clicked were in the old text, as a text cursor's selection is.
     clickedWord_.reset();
     clickedLine_.reset();
@@ -286,6 +292,7 @@ void LogMemo::newTextLaidOut() {
 }
 
 void LogMemo::add(const QString& line) {
+    commitPreedit();
     // The model keeps the caret and the selection where they are; the view stays too.
     const State before = state();
     model_.append(line);
@@ -352,13 +359,58 @@ void LogMemo::toClipboard(const QString& text, QClipboard::Mode mode) {
 }
 
 void LogMemo::pasteFrom(QClipboard::Mode mode) {
-    // The text alone, asked for once and without waiting on its owner: Qt's own paste asks
-    // the clipboard's owner again and again for what it offers, and waits for each answer.
+    pasteFrom(mode, false);
+}
+
+// The text alone, asked for once and without waiting on its owner: Qt's own paste asks the
+// clipboard's owner again and again for what it offers, and waits for each answer. Input
+// that comes meanwhile waits behind the paste. A key's paste leaves the primary selection
+// what it leaves selected, once it is in, as Qt's key does after its paste.
+void LogMemo::pasteFrom(QClipboard::Mode mode, bool byKey) {
     const PendingPastes::Id paste = pendingPastes_.add(model_.selectionStart(), model_.selectionEnd());
-    ClipboardReader::instance().read(mode, this, [this, paste](const QString& pasted) {
+    ClipboardReader::instance().read(mode, this, [this, paste, byKey](const QString& pasted) {
         const std::optional<PendingPastes::Range> range = pendingPastes_.take(paste);
         if (range && !pasted.isEmpty()) {
             landPaste(*range, pasted);
+        }
+        if (byKey) {
+            selectionToPrimary();
+        }
+        releaseInput();
+    });
+}
+
+// Whether input waits behind a paste; then it is kept to be handled in its turn.
+bool LogMemo::waitsForPaste(QEvent* event) {
+    return pendingPastes_.holds(*event);
+}
+
+void LogMemo::releaseInput() {
+    pendingPastes_.release([this](QEvent& event) {
+        switch (event.type()) {
+            case QEvent::KeyPress:
+                keyPressEvent(static_cast<QKeyEvent*>(&event));
+                break;
+            case QEvent::InputMethod:
+                inputMethodEvent(static_cast<QInputMethodEvent*>(&event));
+                break;
+            case QEvent::MouseButtonPress:
+                mousePressEvent(static_cast<QMouseEvent*>(&event));
+                break;
+            case QEvent::MouseButtonDblClick:
+                mouseDoubleClickEvent(static_cast<QMouseEvent*>(&event));
+                break;
+            case QEvent::MouseMove:
+                mouseMoveEvent(static_cast<QMouseEvent*>(&event));
+                break;
+            case QEvent::MouseButtonRelease:
+                mouseReleaseEvent(static_cast<QMouseEvent*>(&event));
+                break;
+            case QEvent::ContextMenu:
+                contextMenuEvent(static_cast<QContextMenuEvent*>(&event));
+                break;
+            default:
+                break;
         }
     });
 }
@@ -436,7 +488,7 @@ void LogMemo::measure(int line) const {
     const int size = sizeOf(model_.line(line));
     if (size > LogModel::WholeLine) {
         measured(line, static_cast<float>(model_.averageAdvance(line) * size));
-    } else if (line >= top_ && line <= top_ + linesInView() + 1 && preedit_.isEmpty() &&
+    } else if (line >= top_ && line <= top_ + linesInView() + 1 && composition_.isEmpty() &&
                !model_.line(line).contains(u'\t')) {
         // A line in view is laid out once, to be measured and drawn; one with tabs is
         // measured at the document's edge, where Qt's tab stops start.
@@ -846,12 +898,12 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
     }
     entry.layout->setTextOption(option);
     entry.layout->setCacheEnabled(true);
-    if (!preedit_.isEmpty() && model_.lineAt(model_.position()).first == line) {
+    if (!composition_.isEmpty() && model_.lineAt(model_.position()).first == line) {
         const int column = model_.lineAt(model_.position()).second - from;
         if (column >= 0 && column <= to - from) {
-            entry.layout->setPreeditArea(column, preedit_);
+            entry.layout->setPreeditArea(column, composition_.text);
             QList<QTextLayout::FormatRange> formats;
-            for (QTextLayout::FormatRange range : preeditFormats_) {
+            for (QTextLayout::FormatRange range : composition_.formats) {
                 range.start += column;
                 formats.append(range);
             }
@@ -878,7 +930,7 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
     } else if (whole) {
         entry.x = 0;
         const auto width = static_cast<float>(textLine.naturalTextWidth());
-        if (textLine.isValid() && preedit_.isEmpty() && width != model_.measuredWidth(line)) {
+        if (textLine.isValid() && composition_.isEmpty() && width != model_.measuredWidth(line)) {
             measured(line, width);
         }
     } else {
@@ -894,9 +946,9 @@ qreal LogMemo::xOf(int line, int column) const {
     const QTextLine textLine = part.layout->lineAt(0);
     if (column >= part.from && column <= part.to && textLine.isValid()) {
         int at = column - part.from;
-        if (!preedit_.isEmpty() && part.layout->preeditAreaPosition() >= 0 &&
+        if (!composition_.isEmpty() && part.layout->preeditAreaPosition() >= 0 &&
             at >= part.layout->preeditAreaPosition()) {
-            at += at == part.layout->preeditAreaPosition() ? preeditCursor_ : sizeOf(preedit_);
+            at += at == part.layout->preeditAreaPosition() ? composition_.cursor : sizeOf(composition_.text);
         }
         return part.x + textLine.cursorToX(at);
     }
@@ -1000,12 +1052,12 @@ void LogMemo::paintEvent(QPaintEvent* event) {
         }
         const QPointF origin(part.x - horizontalOffset(), y);
         part.layout->draw(&painter, origin, selections, area);
-        const bool caretShown = (caretOn_ && hasFocus()) || !preedit_.isEmpty();
+        const bool caretShown = (caretOn_ && hasFocus()) || !composition_.isEmpty();
         const int column = model_.lineAt(model_.position()).second;
         if (line == caretLine && caretShown && column >= part.from && column <= part.to) {
             int at = column - part.from;
-            if (!preedit_.isEmpty()) {
-                at += preeditCursor_;
+            if (!composition_.isEmpty()) {
+                at += composition_.cursor;
             }
             part.layout->drawCursor(&painter, origin, at, CaretWidth);
         }
@@ -1026,6 +1078,9 @@ void LogMemo::paintEvent(QPaintEvent* event) {
 // --- keys ---------------------------------------------------------------------------------
 
 void LogMemo::keyPressEvent(QKeyEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     struct Page {
         QKeySequence::StandardKey key;
         bool down;
@@ -1079,6 +1134,9 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
 }
 
 void LogMemo::inputMethodEvent(QInputMethodEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     edit([&] {
         if (event->replacementLength() > 0 || !event->commitString().isEmpty()) {
             if (event->replacementLength() > 0) {
@@ -1094,21 +1152,18 @@ void LogMemo::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void LogMemo::setPreedit(const QInputMethodEvent& event) {
-    preedit_ = event.preeditString();
-    preeditCursor_ = sizeOf(preedit_);
-    preeditFormats_.clear();
-    for (const QInputMethodEvent::Attribute& attribute : event.attributes()) {
-        if (attribute.type == QInputMethodEvent::Cursor) {
-            preeditCursor_ = attribute.start;
-        } else if (attribute.type == QInputMethodEvent::TextFormat) {
-            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
-            if (format.isValid()) {
-                preeditFormats_.append({attribute.start, attribute.length, format});
-            }
-        }
-    }
+    composition_.set(event);
     forgetShown();
     viewport()->update();
+}
+
+// Anything that moves the caret or the focus ends a composition where it was typed: the
+// method commits it there, as into the fields.
+void LogMemo::commitPreedit() {
+    if (composition_.commit()) {
+        forgetShown();
+        viewport()->update();
+    }
 }
 
 QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
@@ -1227,7 +1282,7 @@ void LogMemo::extendByLines(int position) {
 }
 
 void LogMemo::selectionToPrimary() const {
-    if (model_.hasSelection()) {
+    if (model_.hasSelection() && pendingPastes_.empty()) {
         toClipboard(model_.selectedText(), QClipboard::Selection);
     }
 }
@@ -1264,6 +1319,9 @@ void LogMemo::extendByWords(int position, qreal x) {
 }
 
 void LogMemo::mousePressEvent(QMouseEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         event->accept();
@@ -1274,7 +1332,7 @@ void LogMemo::mousePressEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    preedit_.clear();
+    commitPreedit();
     mousePressed_ = true;
     if (tripleClick_.isActive() && (point - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
         // The caret's line, with its line break.
@@ -1309,6 +1367,9 @@ void LogMemo::mousePressEvent(QMouseEvent* event) {
 }
 
 void LogMemo::mouseMoveEvent(QMouseEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     const QPoint point = event->position().toPoint();
     if (!(event->buttons() & Qt::LeftButton)) {
         return;
@@ -1348,6 +1409,9 @@ void LogMemo::dragBy(const QPoint& point) {
 }
 
 void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     if (event->source() == Qt::MouseEventNotSynthesized && autoScroll_.isActive()) {
         autoScroll_.stop();
         ensureCaretVisible();  // where the auto-scroll left the caret
@@ -1378,11 +1442,14 @@ void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         return;
     }
     dragFrom_.reset();
-    preedit_.clear();
+    commitPreedit();
     const QPoint point = event->position().toPoint();
     edit(
             [&] {
@@ -1468,6 +1535,7 @@ void LogMemo::focusInEvent(QFocusEvent* event) {
 }
 
 void LogMemo::focusOutEvent(QFocusEvent* event) {
+    commitPreedit();  // Tab, a click elsewhere, the window left
     repaintFocusChange();
     QAbstractScrollArea::focusOutEvent(event);
 }
@@ -1493,6 +1561,9 @@ void LogMemo::repaintFocusChange() {
 }
 
 void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
+    if (waitsForPaste(event)) {
+        return;
+    }
     const bool selection = model_.hasSelection();
     const EditEntry entries[] = {
             {"Cut", selection, [this] { cut(); }},

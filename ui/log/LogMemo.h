@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "Composition.h"
 #include "DocumentChange.h"
 #include "LogModel.h"
 #include "PendingPastes.h"
@@ -39,8 +40,9 @@ public:
     void add(const QString& line);
 
     // Replaces the selection, or inserts at the caret, the plain text of the clipboard or
-    // of the selection once it comes, as the user's edit; the user goes on typing meanwhile.
-    // Ctrl+V, Shift+Insert, the menu's "Paste" and the middle button all come here.
+    // of the selection once it comes, as the user's edit; what the user types or clicks
+    // meanwhile waits behind it, and the window goes on. Ctrl+V, Shift+Insert, the menu's
+    // "Paste" and the middle button all come here.
     void pasteFrom(QClipboard::Mode mode);
 
     // The whole text, lines joined by \n.
@@ -136,7 +138,10 @@ private:
     }
     void modelEdited(int position, const QString& removed, const QString& inserted);
     void tellEdits();
+    void pasteFrom(QClipboard::Mode mode, bool byKey);
     void landPaste(PendingPastes::Range range, const QString& pasted);
+    bool waitsForPaste(QEvent* event);
+    void releaseInput();
     static void toClipboard(const QString& text, QClipboard::Mode mode);
     void selectionToPrimary() const;
 
@@ -199,6 +204,7 @@ private:
     void startDrag();
     void restartBlinking();
     void setPreedit(const QInputMethodEvent& event);
+    void commitPreedit();
 
     LogModel model_;
     PendingPastes pendingPastes_;
@@ -228,9 +234,7 @@ private:
     mutable int laidOutLastPaint_ = 0;
     mutable qreal lineHeight_ = 0;  // 0 until measured for the font and screen
 
-    QString preedit_;
-    int preeditCursor_ = 0;
-    QList<QTextLayout::FormatRange> preeditFormats_;
+    Composition composition_;
 
     QBasicTimer blink_;
     bool caretOn_ = false;
