@@ -7,19 +7,24 @@
 #include <type_traits>
 #include <utility>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 
 #include "LogMemo.h"
+#include "Look.h"
 #include "pictures.h"
 #include "wait_until.h"
 
 using vellaro::test::picture;
+using vellaro::test::pixelsOf;
 
 namespace {
 
@@ -106,6 +111,7 @@ private slots:
     void undoTakesBackOnlyTheUsersEdits();
     void programLinesAreNotInTheHistory();
     void programLineOutOfViewPaintsNothing();
+    void selectionHiddenWithoutFocus();
     void pasteTakesPlainText_data();
     void pasteTakesPlainText();
     void dropTakesPlainText_data();
@@ -234,6 +240,88 @@ void LogMemoTest::programLineOutOfViewPaintsNothing() {
     QCOMPARE(log.firstVisibleLine(), 0);
 }
 
+// The log draws no selection while the focus is elsewhere (Tab away, the window left) and
+// the same picture when it comes back: only the painting changes, the text, the caret and the
+// selection stay, and a screen reader hears of the selection what the plain text edit tells,
+// focused or not.
+void LogMemoTest::selectionHiddenWithoutFocus() {
+    QGuiApplication::styleHints()->setCursorFlashTime(0);  // a steady caret for the pictures
+    QWidget window;
+    auto* log = new vellaro::ui::LogMemo(&window);
+    auto* plain = new QPlainTextEdit(&window);
+    auto* other = new QLineEdit(&window);
+    log->setGeometry(0, 0, 250, 120);
+    plain->setGeometry(0, 130, 250, 120);
+    other->setGeometry(0, 260, 100, 24);
+    vellaro::ui::applyLook(window);
+    window.resize(260, 300);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QString text = QStringLiteral("2+3=5\n7*8=56\n1/3=0.333333333333333");
+    log->setPlainText(text);
+    plain->setPlainText(text);
+    QTextCursor cursor = plain->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(14, QTextCursor::KeepAnchor);
+    plain->setTextCursor(cursor);
+    log->setSelection(2, 14);
+    const auto heard = [](QWidget* editor) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(editor);
+        QAccessibleTextInterface* face = accessible != nullptr ? accessible->textInterface() : nullptr;
+        if (face == nullptr) {
+            return QStringLiteral("no text interface");
+        }
+        int start = -1;
+        int end = -1;
+        if (face->selectionCount() > 0) {
+            face->selection(0, &start, &end);
+        }
+        return QStringLiteral("%1 selection(s), %2-%3, caret %4")
+                .arg(face->selectionCount())
+                .arg(start)
+                .arg(end)
+                .arg(face->cursorPosition());
+    };
+    const QRgb highlight = log->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    log->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    const QImage focused = picture(log->viewport());
+    QVERIFY(pixelsOf(focused, highlight) > 100);
+    QCOMPARE(heard(log), heard(plain));
+
+    for (const Qt::FocusReason away : {Qt::TabFocusReason, Qt::ActiveWindowFocusReason}) {
+        if (away == Qt::TabFocusReason) {
+            other->setFocus(Qt::TabFocusReason);
+        } else {
+            QWidget elsewhere;
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+            QVERIFY(!log->hasFocus());
+            QApplication::processEvents();
+            QCOMPARE(pixelsOf(picture(log->viewport()), highlight), 0);
+            QCOMPARE(heard(log), heard(plain));
+            elsewhere.hide();
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QTRY_VERIFY(log->hasFocus());
+            QApplication::processEvents();
+            QCOMPARE(picture(log->viewport()), focused);
+            continue;
+        }
+        QApplication::processEvents();
+        QCOMPARE(pixelsOf(picture(log->viewport()), highlight), 0);
+        QCOMPARE(log->selectedText(), QStringLiteral("3=5\n7*8=56\n1"));
+        QCOMPARE(log->anchor(), 2);
+        QCOMPARE(log->position(), 14);
+        QCOMPARE(heard(log), heard(plain));  // unfocused, the plain text edit still tells it
+        log->setFocus(Qt::BacktabFocusReason);
+        QApplication::processEvents();
+        QCOMPARE(picture(log->viewport()), focused);
+    }
+}
+
 void LogMemoTest::pasteTakesPlainText_data() {
     QTest::addColumn<int>("way");  // 0 Ctrl+V, 1 Shift+Insert, 2 the menu's entry
     QTest::addColumn<QString>("rich");
@@ -342,10 +430,31 @@ void LogMemoTest::longLinesLookAsQtDrawsThem() {
     QCoreApplication::processEvents();
     QVERIFY(log.horizontalScrollBar()->maximum() > 100'000);
     QCOMPARE(log.horizontalScrollBar()->value(), stock.horizontalScrollBar()->value());
-    const QImage drawn = picture(&log);
+    // A selection shows while the editor has the focus (the log hides it without), each
+    // drawn in its own active window with a steady caret.
+    const bool focused = selectionEnd > selectionStart;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    const auto drawnWith = [&](QAbstractScrollArea& edit) {
+        if (focused) {
+            edit.activateWindow();
+            if (!QTest::qWaitForWindowActive(&edit)) {
+                return QImage();
+            }
+            edit.setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+        }
+        return picture(&edit);
+    };
+    if (focused) {
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+    }
+    const QImage drawn = drawnWith(log);
     // Drawn in part: what the view shows of each line, not the million characters.
     QVERIFY2(log.laidOutLastPaint() < 100'000, qPrintable(QString::number(log.laidOutLastPaint())));
-    QCOMPARE(drawn, picture(&stock));
+    const QImage expected = drawnWith(stock);
+    QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
+    QVERIFY(!drawn.isNull() && !expected.isNull());
+    QCOMPARE(drawn, expected);
 }
 
 // Qt measures a line in 26.6 fixed point: 2^25 pixels is as wide as it can tell.

@@ -1068,9 +1068,17 @@ void LogMemoParity::pictures() {
     if (!edit_->linesAlike()) {
         QSKIP("a fallback font makes the plain text edit's lines unequal; the log's are all alike");
     }
+    const State editState = stateOf(*edit_);
+    if (!look.focused) {
+        // Without the focus the log hides its selection, where the plain text edit draws it
+        // in the inactive colours: the edit is drawn as it is with nothing selected.
+        edit_->setSelection(look.position, look.position);
+        edit_->verticalScrollBar()->setValue(editState.vertical.value);
+        edit_->horizontalScrollBar()->setValue(editState.horizontal.value);
+        QCoreApplication::processEvents();
+    }
     const QImage editView = vellaro::test::picture(edit_->viewport());
     const QImage editWhole = vellaro::test::picture(edit_);
-    const State editState = stateOf(*edit_);
     prepare(*log_);
     const QImage logView = vellaro::test::picture(log_->viewport());
     const QImage logWhole = vellaro::test::picture(log_);

@@ -1017,14 +1017,16 @@ void LogMemo::paintEvent(QPaintEvent* event) {
             CaretWidth;
     area.setRight(std::min(area.right(), right));
     painter.setClipRect(area);
-    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     painter.setPen(palette().text().color());
     QTextCharFormat selected;
-    selected.setBackground(palette().brush(group, QPalette::Highlight));
-    selected.setForeground(palette().brush(group, QPalette::HighlightedText));
+    selected.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
 
-    const int selectionStart = model_.selectionStart();
-    const int selectionEnd = model_.selectionEnd();
+    // The selection hides while the focus is elsewhere, as the log's memo hides it on exit;
+    // it stays, and shows again as it was when the focus comes back.
+    const bool selectionShown = hasFocus();
+    const int selectionStart = selectionShown ? model_.selectionStart() : 0;
+    const int selectionEnd = selectionShown ? model_.selectionEnd() : 0;
     const int caretLine = model_.lineAt(model_.position()).first;
     const int height = static_cast<int>(lineHeight());
     const int first = lineAtY(area.top());
