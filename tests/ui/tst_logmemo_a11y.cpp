@@ -562,6 +562,8 @@ private slots:
     void editsThroughTheInterface();
     void focusAndName();
     void extentsAndPoints();
+    void extentsCoverTheDrawnGlyphs_data();
+    void extentsCoverTheDrawnGlyphs();
     void scrollsToASubstring();
     void boundedOnALongLine();
 };
@@ -971,6 +973,75 @@ void LogMemoA11yTest::extentsAndPoints() {
     QCOMPARE(logText->characterRect(logText->characterCount()), QRect());
     QCOMPARE(logText->characterRect(-1), QRect());
     QCOMPARE(logText->offsetAtPoint(viewport.bottomRight() + QPoint(5, 5)), -1);
+}
+
+// Each character's box is where its glyphs are drawn, in right-to-left and mixed lines too:
+// the character selected alone is highlighted (Qt draws the highlight where the glyphs are)
+// across its box, and the character at the box's centre is that character again. A mark
+// drawn on its letter gets a box on that letter.
+void LogMemoA11yTest::extentsCoverTheDrawnGlyphs_data() {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("Hebrew with digits") << QStringLiteral("שלום 123 עולם");
+    QTest::newRow("Latin, Hebrew, digits and neutrals") << QStringLiteral("abc אבג 12, (def)");
+    QTest::newRow("Hebrew, then Latin") << QStringLiteral("אבג def 45");
+    QTest::newRow("Arabic with its digits") << QStringLiteral("مرحبا ١٢٣ x");
+    QTest::newRow("combining marks") << QStringLiteral("e\u0301a\u0308 שָׁלוֹם");
+}
+
+void LogMemoA11yTest::extentsCoverTheDrawnGlyphs() {
+    QFETCH(QString, line);
+    QWidget window;
+    auto* log = new LogMemo(&window);
+    log->setGeometry(0, 0, 250, 120);
+    window.resize(250, 120);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    log->setFocus();
+    log->setPlainText(line);
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(log)->textInterface();
+    const QPoint origin = log->viewport()->mapToGlobal(QPoint(0, 0));
+    const QRgb highlight = log->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    QRect previous;
+    for (int offset = 0; offset < int(line.size()); ++offset) {
+        const QRect box = text->characterRect(offset).translated(-origin);
+        const QString where = QStringLiteral("'%1' at %2: box %3,%4 %5 wide")
+                                      .arg(line.mid(offset, 1))
+                                      .arg(offset)
+                                      .arg(box.x())
+                                      .arg(box.y())
+                                      .arg(box.width());
+        QVERIFY2(!box.isEmpty(), qPrintable(where));
+        if (line[offset].isMark()) {
+            // Drawn on its letter: the box lies on the letter's.
+            QVERIFY2(box.intersects(previous) || box.intersects(text->characterRect(offset - 1).translated(-origin)),
+                     qPrintable(where));
+            continue;
+        }
+        previous = box;
+        int end = offset + 1;  // with the marks on it, as Qt highlights a cluster
+        while (end < int(line.size()) && line[end].isMark()) {
+            ++end;
+        }
+        log->setSelection(offset, end);
+        const QImage drawn = log->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int left = drawn.width();
+        int right = -1;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (drawn.pixel(x, y) == highlight) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        QVERIFY2(right >= left, qPrintable(where + QStringLiteral(": no highlight")));
+        const QString against = where + QStringLiteral(", highlight %1..%2").arg(left).arg(right);
+        QVERIFY2(std::abs(box.left() - left) <= 1 && std::abs(box.left() + box.width() - 1 - right) <= 1,
+                 qPrintable(against));
+        const int back = text->offsetAtPoint(origin + box.center());
+        QVERIFY2(back == offset, qPrintable(against + QStringLiteral(": the point gives %1").arg(back)));
+    }
 }
 
 // A screen reader asks for a part of the text to be shown: the view goes there, the caret

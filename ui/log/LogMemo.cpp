@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 #include <QAccessible>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QCursor>
 #include <QDrag>
 #include <QFocusEvent>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -24,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextCharFormat>
@@ -976,17 +980,111 @@ QRect LogMemo::cursorRect() const {
     return {x, lineTop(line), CaretWidth, static_cast<int>(lineHeight())};
 }
 
+// Where a character's glyphs are drawn across, in document x: their advances as the line is
+// laid out to be drawn, so that a character of a right-to-left line, a digit or a blank
+// among its letters and a mark on a letter each get the place they show at. A mark drawn
+// over its letter without an advance of its own gets its ink. Nothing for a character
+// outside what is laid out, or a tab, whose width its stop gives.
+std::optional<std::pair<qreal, qreal>> LogMemo::glyphSpan(int line, int column) const {
+    const QString& text = model_.line(line);
+    if (column >= sizeOf(text) || text[column] == u'\t') {
+        return std::nullopt;
+    }
+    const Shown& part = shown(line);
+    if (column < part.from || column >= part.to) {
+        return std::nullopt;
+    }
+    int at = column - part.from;
+    const int preeditAt = part.layout->preeditAreaPosition();
+    if (!composition_.isEmpty() && preeditAt >= 0 && at >= preeditAt) {
+        at += sizeOf(composition_.text);
+    }
+    const int length = column + 1 < sizeOf(text) && text[column].isHighSurrogate() ? 2 : 1;
+    qreal left = std::numeric_limits<qreal>::max();
+    qreal right = std::numeric_limits<qreal>::lowest();
+    qreal inkLeft = left;
+    qreal inkRight = right;
+    for (const QGlyphRun& run : part.layout->glyphRuns(at, length)) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size() && i < advances.size(); ++i) {
+            const qreal x = part.x + positions[i].x();
+            left = std::min(left, x);
+            right = std::max(right, x + advances[i].x());
+            const QRectF ink = run.rawFont().boundingRect(glyphs[i]);
+            inkLeft = std::min(inkLeft, x + ink.left());
+            inkRight = std::max(inkRight, x + ink.right());
+        }
+    }
+    if (right > left) {
+        return std::pair{left, right};
+    }
+    if (inkRight > inkLeft) {
+        return std::pair{inkLeft, inkRight};
+    }
+    return std::nullopt;
+}
+
 QRect LogMemo::characterRect(int position) const {
     const auto [line, column] = model_.lineAt(std::clamp(position, 0, model_.length()));
     if (line < top_ || line > top_ + linesInView() + 1) {
         return {};
     }
-    const qreal left = xOf(line, column);
-    const int size = sizeOf(model_.line(line));
-    const qreal right = column < size ? xOf(line, column + 1) : left + QFontMetricsF(font()).horizontalAdvance(u' ');
+    qreal left = 0;
+    qreal right = 0;
+    if (const auto span = glyphSpan(line, column)) {
+        std::tie(left, right) = *span;
+    } else {
+        left = xOf(line, column);
+        const int size = sizeOf(model_.line(line));
+        right = column < size ? xOf(line, column + 1) : left + QFontMetricsF(font()).horizontalAdvance(u' ');
+    }
     const qreal from = std::min(left, right) - horizontalOffset();
-    return {static_cast<int>(std::floor(from)), lineTop(line), static_cast<int>(std::ceil(std::abs(right - left))),
-            static_cast<int>(lineHeight())};
+    const qreal to = std::max(left, right) - horizontalOffset();
+    const int x = static_cast<int>(std::floor(from));
+    return {x, lineTop(line), std::max(1, static_cast<int>(std::ceil(to)) - x), static_cast<int>(lineHeight())};
+}
+
+// The character whose box (characterRect()) holds a point of the viewport, as a screen
+// reader asks for it: near the caret position the point is nearest to, else anywhere in the
+// part of the line laid out; past the line's text, the position nearest to the point.
+int LogMemo::characterAt(const QPoint& point) const {
+    const int nearest = positionAt(point);
+    if (point.y() < lineTop(0) || point.y() >= lineTop(lineCount() - 1) + lineHeight()) {
+        return nearest;
+    }
+    const int line = lineAtY(point.y());
+    const int start = model_.lineStart(line);
+    const QString& text = model_.line(line);
+    // A mark drawn on its letter is the letter's point: it counts only where no letter is.
+    const auto holds = [&](int column, bool marks) {
+        if (text[column].isMark() != marks) {
+            return false;
+        }
+        const QRect box = characterRect(start + column);
+        return box.left() <= point.x() && point.x() < box.left() + box.width();
+    };
+    const int size = sizeOf(text);
+    const int guess = nearest - start;
+    const Shown& part = shown(line);
+    const int from = part.from;
+    const int to = part.to;
+    for (const bool marks : {false, true}) {
+        for (int step = 0; step <= 4; ++step) {
+            for (const int column : {guess - step, guess + step}) {
+                if (column >= 0 && column < size && holds(column, marks)) {
+                    return start + column;
+                }
+            }
+        }
+        for (int column = from; column < to; ++column) {
+            if (holds(column, marks)) {
+                return start + column;
+            }
+        }
+    }
+    return nearest;
 }
 
 // As the plain text edit hits a point: above the first line is its start, below the last

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Composition.h"
@@ -71,6 +72,8 @@ public:
     QRect characterRect(int position) const;
     // The text position nearest to a point of the viewport.
     int positionAt(const QPoint& point) const;
+    // The character drawn at a point of the viewport, whose characterRect() holds it.
+    int characterAt(const QPoint& point) const;
     // The first line shown at the top of the viewport.
     int firstVisibleLine() const noexcept { return top_; }
     // How many characters the last paint laid out, over all lines: bounded by what the
@@ -186,6 +189,7 @@ private:
     void forgetShown() const;
     void forgetShown(int from) const;
     qreal xOf(int line, int column) const;  // document x of a cursor position
+    std::optional<std::pair<qreal, qreal>> glyphSpan(int line, int column) const;
     int columnAt(int line, qreal x) const;
     qreal horizontalOffset() const;
 

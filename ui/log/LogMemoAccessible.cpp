@@ -114,7 +114,7 @@ public:
     }
     int offsetAtPoint(const QPoint& point) const override {
         const QPoint at = memo()->viewport()->mapFromGlobal(point);
-        return memo()->viewport()->rect().contains(at) ? memo()->positionAt(at) : -1;
+        return memo()->viewport()->rect().contains(at) ? memo()->characterAt(at) : -1;
     }
     // Scrolls the substring's start into view and leaves the caret where it is.
     void scrollToSubstring(int startIndex, int endIndex) override {
