@@ -46,6 +46,18 @@ qt_options=(
     -no-icu
 )
 
+# Qt 6.8's Windows font code no longer compiles without Direct2D (qwindowsfontdatabasebase.cpp
+# needs its QCustomFontFileLoader, qwindowsfontdatabase_p.h DirectWrite's types): from 6.8 on
+# Direct2D stays. Without DirectWrite 3 the font database is still GDI's, as on 6.4.
+qt_version_options() {
+    local option kept=()
+    dpkg --compare-versions "$(pkg_version qt6-base-dev)" ge 6.8~ || return 0
+    for option in "${qt_options[@]}"; do
+        [[ $option == -no-direct2d ]] || kept+=("$option")
+    done
+    qt_options=("${kept[@]}")
+}
+
 # The compilers Qt and the program are built with: Debian's MinGW-w64 with POSIX threads.
 qt_toolchain_text() {
     cat <<EOF
@@ -353,6 +365,7 @@ package_later() {
 # --- main -----------------------------------------------------------------------------------------
 
 scripts/deps.sh windows
+qt_version_options
 ensure_qt
 if [[ $mode == qt ]]; then
     echo "$qt_prefix"
