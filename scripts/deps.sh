@@ -93,6 +93,9 @@ windows=(
     mingw-w64-x86-64-dev dpkg-dev xz-utils perl python3 nsis wine wine64 fonts-wine
     fonts-wqy-microhei googletest
     xvfb openbox xdotool x11-utils xclip imagemagick
+    # DejaVu's other faces, among the fonts Wine falls back on: without them the plain text edit
+    # and the log draw the marks and emoji of the editors' comparison apart under Wine
+    fonts-dejavu-extra
 )
 
 case $purpose in
