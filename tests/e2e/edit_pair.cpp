@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
         // Where each text area is on the screen, once the window has its place, for a test
         // that drives the pointer.
         QTimer::singleShot(500, &window, [plain, log] {
-            for (const QAbstractScrollArea* area : {static_cast<QAbstractScrollArea*>(plain),
-                                                    static_cast<QAbstractScrollArea*>(log)}) {
+            for (const QAbstractScrollArea* area :
+                 {static_cast<QAbstractScrollArea*>(plain), static_cast<QAbstractScrollArea*>(log)}) {
                 const QPoint at = area->viewport()->mapToGlobal(QPoint(0, 0));
                 std::printf("%s %d %d\n", area == plain ? "plain" : "log", at.x(), at.y());
             }

@@ -1710,20 +1710,16 @@ void LogMemo::dropEvent(QDropEvent* event) {
     }
     int at = positionAt(event->position().toPoint());
     const bool ownMove = event->dropAction() == Qt::MoveAction && event->source() == this;
-    if (ownMove && at >= model_.selectionStart() && at <= model_.selectionEnd()) {
-        event->ignore();  // onto itself: nothing moves
-        viewport()->update();
-        return;
-    }
     event->acceptProposedAction();
+    // As the plain text edit drops its own selection, onto itself too (a drag from below
+    // the text lands at the selection's end): the text goes and comes back where the drop
+    // is, the selection is gone and the caret follows the text.
     edit([&] {
         if (ownMove) {
             const int from = model_.selectionStart();
             const int to = model_.selectionEnd();
             model_.removeSelectedText();
-            if (at > to) {
-                at -= to - from;
-            }
+            at = at > to ? at - (to - from) : std::min(at, from);
         }
         model_.setPosition(at);
         model_.paste(text);
