@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -285,7 +286,7 @@ const Qt::KeyboardModifiers modifierSets[] = {
 };
 
 struct Step {
-    enum Kind { Type, Press, Click, DoubleClick, TripleClick, Drag, Wheel, MiddleClick, Append, Clipboard };
+    enum Kind { Type, Press, Click, DoubleClick, TripleClick, Drag, Wheel, MiddleClick, Append, Clipboard, Compose };
     Kind kind = Press;
     QString text;
     Qt::Key key = Qt::Key_unknown;
@@ -331,6 +332,8 @@ struct Step {
                 return QStringLiteral("add \"%1\"").arg(shown(text));
             case Clipboard:
                 return QStringLiteral("clipboard \"%1\"").arg(shown(text));
+            case Compose:
+                return QStringLiteral("input method %1 \"%2\"").arg(repeat == 2 ? "commits" : "composes", shown(text));
         }
         return {};
     }
@@ -625,6 +628,17 @@ QList<State> play(Edit& edit, const Step& step) {
         case Step::Clipboard:
             QGuiApplication::clipboard()->setText(step.text);
             break;
+        case Step::Compose: {
+            // As an input method sends it: a composing text with its caret at the end, or a
+            // commit that ends the composition.
+            QInputMethodEvent event(step.repeat == 2 ? QString() : step.text,
+                                    {{QInputMethodEvent::Cursor, int(step.text.size()), 1, QVariant()}});
+            if (step.repeat == 2) {
+                event.setCommitString(step.text);
+            }
+            QCoreApplication::sendEvent(&edit, &event);
+            break;
+        }
     }
     QCoreApplication::processEvents();
     return passed;
@@ -793,7 +807,8 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
 // Steps written as text: "k:" presses a key sequence ("k:Shift+PgDown"), "t:" types, "p:"
 // adds the program's line (\n-free), "c:x,y" clicks, "d:x,y" double clicks, "3:x,y" triple
 // clicks, "g:x,y;x,y;..." drags, "2:x,y;x,y;..." drags by words from a double click at the
-// first point, "w:dy@x,y" turns the wheel; "/shift" after a click or a drag holds Shift.
+// first point, "w:dy@x,y" turns the wheel, "i:" an input method composes a text and "I:" it
+// commits one; "/shift" after a click or a drag holds Shift.
 QList<Step> parse(const QString& script) {
     QList<Step> steps;
     const auto point = [](const QString& text) {
@@ -815,6 +830,12 @@ QList<Step> parse(const QString& script) {
             case u'p':
                 step.kind = Step::Append;
                 step.text = text;
+                break;
+            case u'i':
+            case u'I':
+                step.kind = Step::Compose;
+                step.text = text;
+                step.repeat = token.front() == u'I' ? 2 : 1;
                 break;
             case u'c':
                 step.kind = Step::Click;
@@ -922,6 +943,31 @@ void LogMemoParity::namedScripts_data() {
         QTest::addRow("a drag by words onto a word's start, x %d", x)
                 << QStringLiteral("ab cd ef gh ij kl") << QStringLiteral("2:90,10;%1,10").arg(x);
     }
+    // The program's lines between pastes of the log's own text, undone after.
+    QTest::newRow("program lines between pastes")
+            << three << "k:Ctrl+A|k:Ctrl+C|k:Ctrl+End|p:2+3=5|k:Ctrl+V|p:7*8=56|k:Ctrl+V|t:x|k:Ctrl+Z|k:Ctrl+Z";
+    QTest::newRow("a paste over a selection, program lines around it")
+            << three << "d:15,26|k:Ctrl+C|p:1-1=0|d:15,10|k:Ctrl+V|p:2-2=0|k:Ctrl+Z";
+    // A press on the empty space below the text: with a word selected, after a triple
+    // click, and the drags from there.
+    QTest::newRow("a press below the text after a double click") << "abc def"
+                                                                 << "d:30,10|c:60,100|t:x";
+    QTest::newRow("a press below the text after a triple click") << three << "3:20,26|c:30,100|k:Shift+Up";
+    QTest::newRow("a drag from below the text up") << three << "c:10,10|g:60,100;40,20;10,8";
+    QTest::newRow("a drag from below the text with Shift") << three << "k:Ctrl+Home|g:80,100;30,26/shift";
+    // Drags of each kind, under each scheme the suite runs in.
+    QTest::newRow("a drag across lines, then a shift-click") << three << "g:10,10;60,26;90,42|c:20,10/shift";
+    QTest::newRow("a drag by words across lines") << three << "2:20,10;60,26;100,42";
+    QTest::newRow("a drag back over its start") << three << "g:60,26;100,26;10,26;10,10";
+    // An input method's composition: committed, or ended by a click, a double click, a
+    // drag or a program's line (no method here commits it: both drop it). Each ends with the
+    // method's empty commit, so that no composition outlives its script.
+    QTest::newRow("a composition committed, typing after") << "ab"
+                                                           << "k:End|i:ㅎ|i:한|I:한|t:c|I:";
+    QTest::newRow("a composition and a click") << three << "k:End|i:한|c:10,26|t:x|I:";
+    QTest::newRow("a composition and a double click") << three << "k:End|i:zhong|d:20,26|t:x|I:";
+    QTest::newRow("a composition and a drag") << three << "k:End|i:한|g:10,10;60,26|t:x|I:";
+    QTest::newRow("a composition and a program line") << three << "k:End|i:한|p:2+3=5|t:x|I:";
     // A case from the environment, to look into one: VELLARO_PARITY_CASE="k:End|g:20,10;30,160"
     // and VELLARO_PARITY_CASE_TEXT, with VELLARO_PARITY_VERBOSE for every step.
     if (qEnvironmentVariableIsSet("VELLARO_PARITY_CASE")) {

@@ -446,6 +446,13 @@ void LogModelParity::namedCases_data() {
                                                          << "k:End|t:ab|p:L1|t:c|k:Ctrl+Z";
     QTest::newRow("typing after a paste joins the paste's step") << ""
                                                                  << "c:V|k:Ctrl+V|t:ab|k:Ctrl+Z";
+    // The program's lines between pastes: each paste one step, the lines in none.
+    QTest::newRow("program lines between pastes")
+            << "2+3=5"
+            << "k:Ctrl+End|c:xy\\nz|k:Ctrl+V|p:1+1=2|k:Ctrl+V|p:2+2=4|t:w|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Z|k:Ctrl+Shift+Z";
+    QTest::newRow("a paste over a selection, a program line, undone")
+            << "abc\ndef"
+            << "k:Shift+Down|c:1\\n2|k:Ctrl+V|p:3*3=9|k:Ctrl+Z|p:4*4=16|k:Ctrl+Shift+Z";
     QTest::newRow("backspaces over typed text are one step") << ""
                                                              << "t:abc|k:Backspace|k:Backspace|k:Ctrl+Z";
     QTest::newRow("backspaces over old and new text are two") << "xy"
