@@ -1,13 +1,10 @@
 #include "EditModel.h"
 
 #include "HistoryBudget.h"
+#include "TextSlices.h"
 #include "TypedText.h"
 
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -18,41 +15,6 @@
 namespace vellaro::ui {
 
 namespace {
-
-int sizeOf(const QString& text) {
-    return static_cast<int>(text.size());
-}
-
-// The text around a position is laid out this far either side for a step; a step that
-// ends at the edge of what was laid out looks again, further, up to the widest reach.
-// A word longer than that (10^7 digits) is crossed in strides of the widest reach, each
-// well within a keystroke's time.
-constexpr int FirstReach = 256;
-constexpr int WidestReach = 1 << 16;
-
-// Skips, sixteen at a time, code units below 'A': digits, signs and blanks, of which
-// none is strong or an isolate. Where the processor has no SSE2 the caller's own loop
-// does all the work.
-int skipBelowLetters(const char16_t* units, int from, int size) {
-#if defined(__SSE2__)
-    const __m128i belowLetters = _mm_set1_epi16(u'A' - 1);
-    const __m128i zero = _mm_setzero_si128();
-    while (from + 16 <= size) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from + 8));
-        // A unit from 'A' on leaves something after a saturating subtraction of '@'.
-        const __m128i above = _mm_or_si128(_mm_subs_epu16(low, belowLetters), _mm_subs_epu16(high, belowLetters));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, zero)) != 0xFFFF) {
-            break;
-        }
-        from += 16;
-    }
-#else
-    static_cast<void>(units);
-    static_cast<void>(size);
-#endif
-    return from;
-}
 
 enum class Scheme { X11, Kde, Gnome, Windows, Other };
 
@@ -105,7 +67,7 @@ void EditModel::setText(const QString& text) {
     text_ = text;  // shared, not copied
     clearHistory();
     cursor_ = sizeOf(text_);
-    textChanged(0, sizeOf(old), old, text_);
+    textChanged(0, old, text_);
 }
 
 void EditModel::clearHistory() {
@@ -132,83 +94,11 @@ QString EditModel::selectedText() const {
 }
 
 Qt::LayoutDirection EditModel::direction() const {
-    if (text_.isEmpty()) {
-        return Qt::LayoutDirectionAuto;
-    }
-    if (strongDirection_ == 0) {
-        const int size = sizeOf(text_);
-        int i = neutralPrefix_;
-        const char16_t* units = reinterpret_cast<const char16_t*>(text_.constData());
-        while (i < size && strongDirection_ == 0) {
-            i = skipBelowLetters(units, i, size);
-            if (i >= size) {
-                break;
-            }
-            char32_t c = text_[i].unicode();
-            if (c < 0x80) {
-                // Digits, signs and blanks in a hurry: of ASCII only the letters are strong.
-                if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') {
-                    strongDirection_ = isolateDepth_ == 0 ? 1 : 0;
-                }
-                if (strongDirection_ == 0) {
-                    ++i;
-                }
-                continue;
-            }
-            int width = 1;
-            if (text_[i].isHighSurrogate() && i + 1 < size && text_[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text_[i], text_[i + 1]);
-                width = 2;
-            } else if (text_[i].isSurrogate()) {
-                c = QChar::ReplacementCharacter;  // half a pair is no letter
-            }
-            switch (QChar::direction(c)) {
-                case QChar::DirLRI:
-                case QChar::DirRLI:
-                case QChar::DirFSI:
-                    ++isolateDepth_;
-                    isolateSeen_ = true;
-                    break;
-                case QChar::DirPDI:
-                    isolateDepth_ = std::max(isolateDepth_ - 1, 0);
-                    isolateSeen_ = true;
-                    break;
-                case QChar::DirL:
-                    strongDirection_ = isolateDepth_ == 0 ? 1 : 0;
-                    break;
-                case QChar::DirR:
-                case QChar::DirAL:
-                    strongDirection_ = isolateDepth_ == 0 ? 2 : 0;
-                    break;
-                default:
-                    break;
-            }
-            if (strongDirection_ == 0) {
-                i += width;
-            }
-        }
-        neutralPrefix_ = i;
-        if (strongDirection_ == 0) {
-            strongDirection_ = 3;  // none at all: left to right until one comes
-        }
-    }
-    return strongDirection_ == 2 ? Qt::RightToLeft : Qt::LeftToRight;
+    return text_.isEmpty() ? Qt::LayoutDirectionAuto : direction_.of(text_);
 }
 
-// Keeps what is known of the paragraph's direction where the edit cannot have changed it.
-void EditModel::textChanged(int position, int removedLength, const QString& removed, const QString& inserted) {
-    const bool strongBefore = (strongDirection_ == 1 || strongDirection_ == 2) && position > neutralPrefix_;
-    if (!strongBefore) {
-        if (position < neutralPrefix_) {
-            // What comes before the edit is as neutral as it was; without isolates it is
-            // not nested either, so the scan goes on from the edit.
-            neutralPrefix_ = isolateSeen_ ? 0 : position;
-            isolateDepth_ = 0;
-            isolateSeen_ = false;
-        }
-        strongDirection_ = 0;
-    }
-    static_cast<void>(removedLength);
+void EditModel::textChanged(int position, const QString& removed, const QString& inserted) {
+    direction_.edited(position);
     ++revision_;
     if (hooks_.edited && (!removed.isEmpty() || !inserted.isEmpty())) {
         hooks_.edited(position, removed, inserted);
@@ -218,26 +108,9 @@ void EditModel::textChanged(int position, int removedLength, const QString& remo
 // --- steps ------------------------------------------------------------------------------
 
 int EditModel::cursorStep(int position, bool forward, bool words) const {
-    const int size = sizeOf(text_);
-    const QTextLayout::CursorMode mode = words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
-    for (int reach = FirstReach;; reach *= 16) {
-        int from = std::max(0, position - reach);
-        int to = std::min(size, position + reach);
-        if (from > 0 && text_[from].isLowSurrogate()) {
-            --from;
-        }
-        if (to < size && text_[to].isLowSurrogate()) {
-            ++to;
-        }
-        QTextLayout layout(displayedPart(from, to));
-        const int step = forward ? layout.nextCursorPosition(position - from, mode)
-                                 : layout.previousCursorPosition(position - from, mode);
-        const int target = from + step;
-        const bool atEdge = forward ? (target >= to && to < size) : (target <= from && from > 0);
-        if (!atEdge || reach >= WidestReach) {
-            return target;
-        }
-    }
+    return stepInSlices(text_, position, forward, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters,
+                        [this](int from, int to) { return displayedPart(from, to); })
+            .target;
 }
 
 int EditModel::nextCharacter(int position) const {
@@ -357,7 +230,7 @@ void EditModel::internalInsert(const QString& text) {
     putText(cursor_, text);
     const int position = cursor_;
     cursor_ += sizeOf(text);
-    textChanged(position, 0, {}, text);
+    textChanged(position, {}, text);
 }
 
 // Into an empty text the inserted one goes shared, not copied: a paste of millions of
@@ -389,7 +262,7 @@ void EditModel::internalDelete(bool wasBackspace, int count) {
     const QString removed = text_.mid(cursor_, count);
     addRecord(wasBackspace ? Kind::Remove : Kind::Delete, cursor_, removed);
     text_.remove(cursor_, count);
-    textChanged(cursor_, count, removed, {});
+    textChanged(cursor_, removed, {});
 }
 
 void EditModel::removeSelectedText() {
@@ -415,7 +288,7 @@ void EditModel::removeSelectedText() {
         cursor_ -= std::min(cursor_, selEnd_) - selStart_;
     }
     internalDeselect();
-    textChanged(position, sizeOf(removed), removed, {});
+    textChanged(position, removed, {});
 }
 
 void EditModel::insert(const QString& text) {
@@ -545,7 +418,7 @@ void EditModel::undo() {
             case Kind::Insert:
                 takeText(record.position, size);
                 cursor_ = record.position;
-                textChanged(record.position, size, record.text, {});
+                textChanged(record.position, record.text, {});
                 break;
             case Kind::SetSelection:
                 selStart_ = record.selStart;
@@ -560,7 +433,7 @@ void EditModel::undo() {
                 cursor_ = record.kind == Kind::Delete            ? record.position
                           : record.kind == Kind::DeleteSelection ? record.position + size - 1
                                                                  : record.position + size;
-                textChanged(record.position, 0, {}, record.text);
+                textChanged(record.position, {}, record.text);
                 break;
         }
         if (undoState_ > 0 && undoStopsBetween(history_[undoState_ - 1].kind, record.kind)) {
@@ -581,7 +454,7 @@ void EditModel::redo() {
             case Kind::Insert:
                 putText(record.position, record.text);
                 cursor_ = record.position + size;
-                textChanged(record.position, 0, {}, record.text);
+                textChanged(record.position, {}, record.text);
                 break;
             case Kind::Separator:
             case Kind::SetSelection:
@@ -597,7 +470,7 @@ void EditModel::redo() {
                 selStart_ = record.selStart;
                 selEnd_ = record.selEnd;
                 cursor_ = record.position;
-                textChanged(record.position, size, record.text, {});
+                textChanged(record.position, record.text, {});
                 break;
         }
         if (undoState_ < history_.size() && redoStopsBetween(record.kind, history_[undoState_].kind)) {

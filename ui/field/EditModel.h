@@ -8,6 +8,8 @@
 // line edit's rules changed between Qt versions, the model keeps those of the Qt it runs with.
 #pragma once
 
+#include "ParagraphDirection.h"
+
 #include <QClipboard>
 #include <QString>
 
@@ -141,7 +143,7 @@ private:
     void removeSelectedText();
     void clearHistory();
     void internalDeselect() noexcept { selStart_ = selEnd_ = 0; }
-    void textChanged(int position, int removedLength, const QString& removed, const QString& inserted);
+    void textChanged(int position, const QString& removed, const QString& inserted);
     int cursorStep(int position, bool forward, bool words) const;
     static bool undoStopsBetween(Kind earlier, Kind later);
     static bool redoStopsBetween(Kind done, Kind next);
@@ -158,12 +160,8 @@ private:
     Hooks hooks_;
     QtRules rules_;
 
-    // The paragraph's direction: [0, neutralPrefix_) holds no strong character outside
-    // an isolate, isolateDepth_ deep at its end.
-    mutable int neutralPrefix_ = 0;
-    mutable int isolateDepth_ = 0;
-    mutable bool isolateSeen_ = false;  // an isolate's start or end within the prefix
-    mutable int strongDirection_ = 0;   // 0 unknown past the prefix, 1 left to right, 2 right to left
+    // The paragraph's direction, as far as it is known.
+    mutable ParagraphDirection direction_;
 };
 
 }  // namespace vellaro::ui

@@ -22,7 +22,9 @@
 
 #include "ClipboardReader.h"
 #include "EditMenu.h"
+#include "EditorWidget.h"
 #include "OperandEditAccessible.h"
+#include "TextSlices.h"
 
 namespace vellaro::ui {
 
@@ -33,14 +35,6 @@ constexpr int HorizontalMargin = 2;
 constexpr int VerticalMargin = 1;
 // An input method is told this much of the text either side of the caret.
 constexpr int BoundaryReach = 64;
-
-int sizeOf(const QString& text) {
-    return static_cast<int>(text.size());
-}
-
-QChar displayed(QChar c) {
-    return EditModel::displayed(c);
-}
 
 // The keys a line edit takes before any shortcut of the window can.
 bool isOwnKey(const QKeyEvent& key) {
@@ -86,12 +80,6 @@ bool isOwnKey(const QKeyEvent& key) {
             return true;
         default:
             return key.key() < Qt::Key_Escape;
-    }
-}
-
-void notifyAccessibility(QAccessibleEvent&& event) {
-    if (QAccessible::isActive()) {
-        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -302,13 +290,6 @@ void OperandEdit::landPaste(PendingPastes::Range range, const QString& pasted) {
     model_.moveCursor(PendingPastes::placeAfter(cursor, range, inserted), true);
 }
 
-void OperandEdit::toClipboard(const QString& text, QClipboard::Mode mode) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (mode != QClipboard::Selection || clipboard->supportsSelection()) {
-        clipboard->setText(text, mode);
-    }
-}
-
 void OperandEdit::moveCursor(int position, bool keepAnchor) {
     edit([&] { model_.moveCursor(position, keepAnchor); });
 }
@@ -369,13 +350,10 @@ const QTextLayout& OperandEdit::shown() const {
     if (shownValid_) {
         return shown_;
     }
-    int length = std::min(sizeOf(model_.text()) - scroll_, displayedLimit());
-    if (length < sizeOf(model_.text()) - scroll_ && model_.text()[scroll_ + length].isLowSurrogate()) {
-        ++length;  // never half a character at the end
-    }
-    QString part(length, Qt::Uninitialized);
-    std::transform(model_.text().constBegin() + scroll_, model_.text().constBegin() + scroll_ + length, part.begin(),
-                   displayed);
+    // Never half a character at the end.
+    const int length =
+            pairEnd(model_.text(), scroll_ + std::min(sizeOf(model_.text()) - scroll_, displayedLimit())) - scroll_;
+    const QString part = model_.displayedPart(scroll_, scroll_ + length);
     shown_.setText(part);
     shown_.setFont(font());
     // The composition is drawn as the input method formats it, and only so.
@@ -410,9 +388,7 @@ const QTextLayout& OperandEdit::shown() const {
 
 // The width of model_.text()[from, to), laid out on its own; to - from stays within displayedLimit().
 int OperandEdit::widthOf(int from, int to) const {
-    QString part(to - from, Qt::Uninitialized);
-    std::transform(model_.text().constBegin() + from, model_.text().constBegin() + to, part.begin(), displayed);
-    QTextLayout layout(part, font());
+    QTextLayout layout(model_.displayedPart(from, to), font());
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
@@ -586,24 +562,17 @@ void OperandEdit::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::Text));
     const QPointF origin = textOrigin();
     layout.draw(&painter, origin, selections, area);
-    if (hasFocus() && caretOn_ && shownCaret() >= 0 && (composition_.isEmpty() || composition_.caretShown)) {
+    if (hasFocus() && blink_.on() && shownCaret() >= 0 && (composition_.isEmpty() || composition_.caretShown)) {
         layout.drawCursor(&painter, origin, shownCaret(), style()->pixelMetric(QStyle::PM_TextCursorWidth));
     }
 }
 
 void OperandEdit::restartBlinking() {
-    caretOn_ = hasFocus();
-    const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
-    if (hasFocus() && period > 0) {
-        blink_.start(period, this);
-    } else {
-        blink_.stop();
-    }
+    blink_.restart(this, hasFocus());
 }
 
 void OperandEdit::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == blink_.timerId()) {
-        caretOn_ = !caretOn_;
+    if (blink_.toggles(event->timerId())) {
         update(cursorRect());  // the caret's few pixels, drawn from the visible part only
     } else if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
@@ -743,16 +712,12 @@ QVariant OperandEdit::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 namespace {
 
-// Where a drag `distance` pixels left of the laid-out slice points: in the text before
+// Where a drag `distance` pixels left of the laid-out slice points: in the model's text before
 // `start`, laid out as though it went on past the field's edge, as the line edit lays out
 // its whole text. Looks back `limit` characters at most.
-int positionBefore(const QString& text, int start, qreal distance, const QFont& font, int limit) {
-    int from = std::max(start - limit, 0);
-    if (from > 0 && text[from].isLowSurrogate()) {
-        --from;  // never half a character
-    }
-    QString part(start - from, Qt::Uninitialized);
-    std::transform(text.constBegin() + from, text.constBegin() + start, part.begin(), displayed);
+int positionBefore(const EditModel& model, int start, qreal distance, const QFont& font, int limit) {
+    const int from = pairStart(model.text(), std::max(start - limit, 0));  // never half a character
+    const QString part = model.displayedPart(from, start);
     QTextLayout layout(part, font);
     layout.beginLayout();
     const QTextLine line = layout.createLine();
@@ -817,7 +782,7 @@ void OperandEdit::mouseMoveEvent(QMouseEvent* event) {
     // went on there, and the view follows it: the farther out, the faster it scrolls.
     const qreal beforeSlice = textOrigin().x() - at.x();
     const int position = beforeSlice > 0 && scroll_ > 0
-                                 ? positionBefore(model_.text(), scroll_, beforeSlice, font(), displayedLimit())
+                                 ? positionBefore(model_, scroll_, beforeSlice, font(), displayedLimit())
                                  : positionAt(at.x());
     moveCursor(position, true);
 }
@@ -876,7 +841,7 @@ void OperandEdit::focusOutEvent(QFocusEvent* event) {
         deselect();
     }
     blink_.stop();
-    caretOn_ = false;
+    blink_.hide();
     update();
     QWidget::focusOutEvent(event);
 }

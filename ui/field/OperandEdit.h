@@ -14,6 +14,7 @@
 
 #include "Composition.h"
 #include "EditModel.h"
+#include "EditorWidget.h"
 #include "PendingPastes.h"
 
 class QStyleOptionFrame;
@@ -128,7 +129,6 @@ private:
     void landPaste(PendingPastes::Range range, const QString& pasted);
     bool waitsForPaste(QEvent* event);
     void releaseInput();
-    static void toClipboard(const QString& text, QClipboard::Mode mode);
 
     void initStyleOption(QStyleOptionFrame* option) const;
     QRect textArea() const;
@@ -159,8 +159,7 @@ private:
     mutable int shownLength_ = 0;
     mutable int shownHeight_ = 0;  // what the line edit centres: the font's height or the text's, if taller
 
-    QBasicTimer blink_;
-    bool caretOn_ = false;
+    CaretBlink blink_;
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
     bool selectingByMouse_ = false;

@@ -7,14 +7,11 @@
 #include <QWidget>
 
 #include "OperandEdit.h"
+#include "TextSlices.h"
 
 namespace vellaro::ui {
 
 namespace {
-
-int sizeOf(const QString& text) {
-    return static_cast<int>(text.size());
-}
 
 // How far around an offset words are looked for: a screen reader asks about the words near
 // the caret, and a field may hold millions of characters.

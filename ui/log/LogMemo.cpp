@@ -2,9 +2,11 @@
 
 #include "ClipboardReader.h"
 #include "EditMenu.h"
+#include "EditorWidget.h"
 #include "LogMemoAccessible.h"
 #include "QtRules.h"
 #include "QuietScrollBar.h"
+#include "TextSlices.h"
 #include "WordBounds.h"
 
 #include <algorithm>
@@ -36,21 +38,11 @@ namespace vellaro::ui {
 
 namespace {
 
-int sizeOf(const QString& text) {
-    return static_cast<int>(text.size());
-}
-
 // Characters laid out beyond either edge of what shows of a long line, for glyphs that
 // reach over the edge.
 constexpr int PartMargin = 16;
 // The caret is a pixel wide, as the plain text edit draws it.
 constexpr int CaretWidth = 1;
-
-void notifyAccessibility(QAccessibleEvent&& event) {
-    if (QAccessible::isActive()) {
-        QAccessible::updateAccessibility(&event);
-    }
-}
 
 }  // namespace
 
@@ -120,37 +112,17 @@ void LogMemo::tellEdits() {
     }
     const std::vector<Edit> edits = std::move(edits_);
     edits_.clear();
-    int from = -1;
-    int oldLength = 0;
-    int length = 0;
+    DocumentChange change;
     for (const Edit& edit : edits) {
-        const int added = sizeOf(edit.inserted);
-        int removed = sizeOf(edit.removed);
-        if (from < 0) {
-            from = edit.position;
-            oldLength = removed;
-            length = added;
-            continue;
-        }
-        // Unchanged text between this edit and the changed part joins the part.
-        int between = 0;
-        if (edit.position + removed < from) {
-            between = from - edit.position - removed;
-        } else if (edit.position > from + length) {
-            between = edit.position - (from + length);
-        }
-        const int inside =
-                std::max(0, std::min(edit.position + removed, from + length) - std::max(edit.position, from));
-        removed -= inside;
-        from = std::min(from, edit.position);
-        oldLength += removed + between;
-        length += added - inside + between;
+        change.merge(edit.position, -sizeOf(edit.removed));
+        change.merge(edit.position, sizeOf(edit.inserted));
     }
+    const int from = change.from;
     QString inserted;
     if (edits.size() == 1) {
         inserted = edits.front().inserted;
     } else {
-        inserted = textBetween(model_, from, from + length);
+        inserted = textBetween(model_, from, from + change.length);
     }
     // What the part held: its text now, with the edits taken back from the last.
     QString removed = edits.size() == 1 ? edits.front().removed : inserted;
@@ -158,7 +130,7 @@ void LogMemo::tellEdits() {
         removed.remove(edit->position - from, sizeOf(edit->inserted));
         removed.insert(edit->position - from, edit->removed);
     }
-    Q_ASSERT(sizeOf(removed) == oldLength);
+    Q_ASSERT(sizeOf(removed) == change.oldLength);
     if (!removed.isEmpty() && !inserted.isEmpty()) {
         notifyAccessibility(QAccessibleTextUpdateEvent(this, from, removed, inserted));
     } else if (!removed.isEmpty()) {
@@ -353,13 +325,6 @@ void LogMemo::redo() {
 
 void LogMemo::clear() {
     setPlainText(QString());
-}
-
-void LogMemo::toClipboard(const QString& text, QClipboard::Mode mode) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (mode != QClipboard::Selection || clipboard->supportsSelection()) {
-        clipboard->setText(text, mode);
-    }
 }
 
 void LogMemo::pasteFrom(QClipboard::Mode mode) {
@@ -860,11 +825,8 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
     int from = 0;
     int to = size;
     if (rightToLeft) {
-        to = static_cast<int>(
-                std::min<qsizetype>(size, 4 * (static_cast<qsizetype>(viewport()->width()) + 1) + 2 * PartMargin));
-        if (to < size && to > 0 && text[to].isLowSurrogate()) {
-            ++to;
-        }
+        to = pairEnd(text, static_cast<int>(std::min<qsizetype>(
+                                   size, 4 * (static_cast<qsizetype>(viewport()->width()) + 1) + 2 * PartMargin)));
     } else if (!whole) {
         // The part in view, and a margin of characters either side: never more than the
         // view can hold, however long the line.
@@ -875,12 +837,7 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
         from = static_cast<int>(std::clamp<qreal>(std::floor(left / average) - PartMargin, 0, size));
         to = static_cast<int>(std::clamp<qreal>(std::ceil(right / average) + PartMargin, from, size));
         to = static_cast<int>(std::min<qsizetype>(to, from + most));
-        if (from > 0 && from < sizeOf(text) && text[from].isLowSurrogate()) {
-            --from;
-        }
-        if (to < size && to > 0 && text[to].isLowSurrogate()) {
-            ++to;
-        }
+        widenToPairs(text, from, to);
     }
     for (const Shown& entry : shown_) {
         if (entry.line == line && entry.from == from && entry.to == to) {
@@ -1152,7 +1109,7 @@ void LogMemo::paintEvent(QPaintEvent* event) {
         }
         const QPointF origin(part.x - horizontalOffset(), y);
         part.layout->draw(&painter, origin, selections, area);
-        const bool caretShown = (caretOn_ && hasFocus()) || !composition_.isEmpty();
+        const bool caretShown = (blink_.on() && hasFocus()) || !composition_.isEmpty();
         const int column = model_.lineAt(model_.position()).second;
         if (line == caretLine && caretShown && column >= part.from && column <= part.to) {
             int at = column - part.from;
@@ -1296,8 +1253,6 @@ QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
             return model_.position();
         case Qt::ImMaximumTextLength:
             return QVariant();
-        case Qt::ImHints:
-            return QAbstractScrollArea::inputMethodQuery(query);
         default:
             return QAbstractScrollArea::inputMethodQuery(query);
     }
@@ -1310,39 +1265,19 @@ QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
 // Where QTextCursor's StartOfWord goes from position; nothing where it does not move.
 std::optional<int> LogMemo::startOfWord(int position) const {
     const auto [line, column] = model_.lineAt(position);
-    const QString& text = model_.line(line);
-    const int length = sizeOf(text);
-    if (column == 0) {
-        return position;
-    }
-    if (column == length && (isWordBlank(text[column - 1]) || isWordSeparator(text[column - 1]))) {
-        return std::nullopt;
-    }
-    const int from = column < length ? column + 1 : column;
-    return model_.lineStart(line) + model_.previousInLine(line, from, true);
+    const std::optional<int> start = ui::startOfWord(model_.line(line), column,
+                                                     [&](int from) { return model_.previousInLine(line, from, true); });
+    return start ? std::optional<int>(model_.lineStart(line) + *start) : std::nullopt;
 }
 
-// Where QTextCursor's EndOfWord goes from position: over a run of separators, or of
-// characters that are neither blanks nor separators.
+// Where QTextCursor's EndOfWord goes from position; nothing at the end of a line.
 std::optional<int> LogMemo::endOfWord(int position) const {
     const auto [line, column] = model_.lineAt(position);
     const QString& text = model_.line(line);
-    const int length = sizeOf(text);
-    if (column >= length) {
+    if (column >= sizeOf(text)) {
         return std::nullopt;
     }
-    int at = column;
-    if (isWordSeparator(text[at])) {
-        ++at;
-        while (at < length && isWordSeparator(text[at])) {
-            ++at;
-        }
-    } else {
-        while (at < length && !isWordBlank(text[at]) && !isWordSeparator(text[at])) {
-            ++at;
-        }
-    }
-    return model_.lineStart(line) + at;
+    return model_.lineStart(line) + ui::endOfWord(text, column, sizeOf(text));
 }
 
 // Whether a clicked word or line still selects anything: an empty line's triple click,
@@ -1584,8 +1519,7 @@ void LogMemo::startDrag() {
 }
 
 void LogMemo::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == blink_.timerId()) {
-        caretOn_ = !caretOn_;
+    if (blink_.toggles(event->timerId())) {
         viewport()->update(cursorRect().adjusted(-1, 0, 1, 0));
     } else if (event->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
@@ -1618,13 +1552,7 @@ void LogMemo::timerEvent(QTimerEvent* event) {
 }
 
 void LogMemo::restartBlinking() {
-    caretOn_ = hasFocus();
-    const int period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
-    if (hasFocus() && period > 0) {
-        blink_.start(period, this);
-    } else {
-        blink_.stop();
-    }
+    blink_.restart(this, hasFocus());
 }
 
 // --- focus, menus, drops --------------------------------------------------------------------

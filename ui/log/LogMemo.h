@@ -21,6 +21,7 @@
 
 #include "Composition.h"
 #include "DocumentChange.h"
+#include "EditorWidget.h"
 #include "LogModel.h"
 #include "PendingPastes.h"
 
@@ -145,7 +146,6 @@ private:
     void landPaste(PendingPastes::Range range, const QString& pasted);
     bool waitsForPaste(QEvent* event);
     void releaseInput();
-    static void toClipboard(const QString& text, QClipboard::Mode mode);
     void selectionToPrimary() const;
 
     // --- geometry: lines are all one height, laid out at the document margin
@@ -240,8 +240,7 @@ private:
 
     Composition composition_;
 
-    QBasicTimer blink_;
-    bool caretOn_ = false;
+    CaretBlink blink_;
     QBasicTimer tripleClick_;
     QPoint tripleClickAt_;
     QBasicTimer autoScroll_;

@@ -9,15 +9,12 @@
 
 #include "LogMemo.h"
 #include "QtRules.h"
+#include "TextSlices.h"
 #include "WordBounds.h"
 
 namespace vellaro::ui {
 
 namespace {
-
-int sizeOf(const QString& text) {
-    return static_cast<int>(text.size());
-}
 
 // How far along a line a word or a sentence is looked for: a screen reader asks about the
 // text near the caret, and one line may hold millions of characters. Words as far as the
@@ -266,36 +263,16 @@ private:
         return {0, characterCount()};
     }
 
-    // QTextCursor's StartOfWord: the start of the word the column is in or after, unless
-    // the column ends its line after a blank or a mark.
+    // QTextCursor's StartOfWord and EndOfWord, the latter within reach.
     int startOfWord(int line, int column) const {
-        const QString& text = model().line(line);
-        const int size = sizeOf(text);
-        if (column == 0 || (column == size && (isWordBlank(text[column - 1]) || isWordSeparator(text[column - 1])))) {
-            return column;
-        }
-        return model().previousInLine(line, column < size ? column + 1 : column, true);
+        return ui::startOfWord(model().line(line), column,
+                               [&](int from) { return model().previousInLine(line, from, true); })
+                .value_or(column);
     }
 
-    // QTextCursor's EndOfWord: past a run of marks, or of characters that are neither blank
-    // nor marks.
     int endOfWord(int line, int column) const {
         const QString& text = model().line(line);
-        const int end = std::min(sizeOf(text), column + Reach);
-        if (column >= end) {
-            return column;
-        }
-        if (isWordSeparator(text[column])) {
-            ++column;
-            while (column < end && isWordSeparator(text[column])) {
-                ++column;
-            }
-        } else {
-            while (column < end && !isWordBlank(text[column]) && !isWordSeparator(text[column])) {
-                ++column;
-            }
-        }
-        return column;
+        return ui::endOfWord(text, column, std::min(sizeOf(text), column + Reach));
     }
 
     // The sentence around a column, as QTextBoundaryFinder finds it in the line (here in the

@@ -1,6 +1,9 @@
 #include "LogModel.h"
 
 #include "HistoryBudget.h"
+#include "KeyBindings.h"
+#include "ParagraphDirection.h"
+#include "TextSlices.h"
 #include "TypedText.h"
 
 #include <algorithm>
@@ -16,14 +19,6 @@ namespace vellaro::ui {
 
 namespace {
 
-int sizeOf(const QString& text) {
-    return static_cast<int>(text.size());
-}
-
-// A step is taken on the text this far either side of the caret; one that ends at the
-// edge of what was laid out looks again, further, up to the widest reach.
-constexpr int FirstReach = 256;
-constexpr int WidestReach = 1 << 16;
 // The slice of a long line that measures the caret's x.
 constexpr int MeasureReach = 1024;
 
@@ -90,16 +85,6 @@ int nextBreak(const QString& text, int from) {
         ++at;
     }
     return at;
-}
-
-// Extends a slice so that it splits no surrogate pair.
-void widenToPairs(const QString& text, int& from, int& to) {
-    if (from > 0 && from < sizeOf(text) && text[from].isLowSurrogate()) {
-        --from;
-    }
-    if (to < sizeOf(text) && to > 0 && text[to].isLowSurrogate()) {
-        ++to;
-    }
 }
 
 }  // namespace
@@ -212,33 +197,18 @@ void LogModel::setPlainText(const QString& text) {
 
 bool LogModel::isRightToLeft(int index) const {
     const Line& line = lines_[static_cast<std::size_t>(index)];
-    if (line.direction < 0) {
-        line.direction = 0;
-        const QString& text = line.text;
-        const int size = sizeOf(text);
-        for (int i = 0; i < size; ++i) {
-            char32_t c = text[i].unicode();
-            if (c < 0x80) {
-                if ((c | 0x20) >= u'a' && (c | 0x20) <= u'z') {
-                    break;
-                }
-                continue;
-            }
-            if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-                ++i;
-            }
-            const QChar::Direction direction = QChar::direction(c);
-            if (direction == QChar::DirL) {
-                break;
-            }
-            if (direction == QChar::DirR || direction == QChar::DirAL) {
-                line.direction = 1;
-                break;
-            }
-        }
+    if (line.blockDirection < 0) {
+        line.blockDirection = paragraphDirection(line.text, DirectionRule::Block) == Qt::RightToLeft ? 1 : 0;
     }
-    return line.direction == 1;
+    return line.blockDirection == 1;
+}
+
+bool LogModel::isLaidOutRightToLeft(int index) const {
+    const Line& line = lines_[static_cast<std::size_t>(index)];
+    if (line.layoutDirection < 0) {
+        line.layoutDirection = paragraphDirection(line.text, DirectionRule::Layout) == Qt::RightToLeft ? 1 : 0;
+    }
+    return line.layoutDirection == 1;
 }
 
 // --- raw edits: the text and where its pieces lie in Qt's buffer ---------------------------
@@ -328,79 +298,18 @@ void LogModel::rawInsertBreak(int position) {
 
 std::vector<LogModel::Removed> LogModel::rawRemove(int position, int count) {
     std::vector<Removed> removed;
-    auto [index, column] = lineAt(position);
+    const auto [index, column] = lineAt(position);
     bool joined = false;
     while (count > 0) {
-        Line& line = lines_[static_cast<std::size_t>(index)];
-        const int take = std::min(count, sizeOf(line.text) - column);
+        const int take = std::min(count, sizeOf(lines_[static_cast<std::size_t>(index)].text) - column);
         if (take > 0) {
-            std::vector<Piece>& pieces = line.pieces;
-            int start = 0;
-            std::size_t i = 0;
-            while (start + pieces[i].length <= column) {
-                start += pieces[i].length;
-                ++i;
-            }
-            int left = take;
-            int at = column;
-            while (left > 0) {
-                const int offset = at - start;
-                const int part = std::min(left, pieces[i].length - offset);
-                removed.push_back({false, pieces[i].bufferPosition + offset, line.text.mid(at, part)});
-                at += part;
-                left -= part;
-                start += pieces[i].length;
-                ++i;
-            }
-            // The pieces again, without what went.
-            std::vector<Piece> kept;
-            kept.reserve(pieces.size() + 1);
-            start = 0;
-            for (const Piece& piece : pieces) {
-                const int end = start + piece.length;
-                if (end <= column || start >= column + take) {
-                    kept.push_back(piece);
-                } else {
-                    if (start < column) {
-                        kept.push_back({column - start, piece.bufferPosition});
-                    }
-                    if (end > column + take) {
-                        const int skip = column + take - start;
-                        kept.push_back({end - (column + take), piece.bufferPosition + skip});
-                    }
-                }
-                start = end;
-            }
-            pieces = std::move(kept);
-            line.text.remove(column, take);
-            line.forget();
-            indexAdd(index, -take);
+            removeInLine(index, column, take, removed);
             count -= take;
         }
         if (count > 0) {
-            // The line break: the next line joins this one.
             removed.push_back({true, 0, {}});
             --count;
-            Line next = std::move(lines_[static_cast<std::size_t>(index) + 1]);
-            Line& here = lines_[static_cast<std::size_t>(index)];
-            here.text += next.text;
-            here.forget();
-            for (const Piece& piece : next.pieces) {
-                if (!here.pieces.empty() &&
-                    here.pieces.back().bufferPosition + here.pieces.back().length == piece.bufferPosition) {
-                    here.pieces.back().length += piece.length;
-                } else {
-                    here.pieces.push_back(piece);
-                }
-            }
-            const bool last = static_cast<std::size_t>(index) + 2 == lines_.size();
-            lines_.erase(lines_.begin() + index + 1);
-            if (last) {
-                tree_.pop_back();
-                indexAdd(index, sizeOf(next.text));
-            } else {
-                joined = true;
-            }
+            joined = joinNextLine(index) || joined;
         }
     }
     if (joined) {
@@ -414,6 +323,74 @@ std::vector<LogModel::Removed> LogModel::rawRemove(int position, int count) {
         hooks_.edited(position, text, QString());
     }
     return removed;
+}
+
+// Takes [column, column + take) out of a line, each part of a piece as one removal.
+void LogModel::removeInLine(int index, int column, int take, std::vector<Removed>& removed) {
+    Line& line = lines_[static_cast<std::size_t>(index)];
+    std::vector<Piece>& pieces = line.pieces;
+    int start = 0;
+    std::size_t i = 0;
+    while (start + pieces[i].length <= column) {
+        start += pieces[i].length;
+        ++i;
+    }
+    for (int at = column, left = take; left > 0; ++i) {
+        const int offset = at - start;
+        const int part = std::min(left, pieces[i].length - offset);
+        removed.push_back({false, pieces[i].bufferPosition + offset, line.text.mid(at, part)});
+        at += part;
+        left -= part;
+        start += pieces[i].length;
+    }
+    // The pieces again, without what went.
+    std::vector<Piece> kept;
+    kept.reserve(pieces.size() + 1);
+    start = 0;
+    for (const Piece& piece : pieces) {
+        const int end = start + piece.length;
+        if (end <= column || start >= column + take) {
+            kept.push_back(piece);
+        } else {
+            if (start < column) {
+                kept.push_back({column - start, piece.bufferPosition});
+            }
+            if (end > column + take) {
+                const int skip = column + take - start;
+                kept.push_back({end - (column + take), piece.bufferPosition + skip});
+            }
+        }
+        start = end;
+    }
+    pieces = std::move(kept);
+    line.text.remove(column, take);
+    line.forget();
+    indexAdd(index, -take);
+}
+
+// Takes out a line's break: the next line joins it. Returns whether the index of the
+// lines needs a rebuild (not when the last line joined).
+bool LogModel::joinNextLine(int index) {
+    Line next = std::move(lines_[static_cast<std::size_t>(index) + 1]);
+    Line& here = lines_[static_cast<std::size_t>(index)];
+    here.text += next.text;
+    here.forget();
+    for (const Piece& piece : next.pieces) {
+        if (!here.pieces.empty() &&
+            here.pieces.back().bufferPosition + here.pieces.back().length == piece.bufferPosition) {
+            here.pieces.back().length += piece.length;
+        } else {
+            here.pieces.push_back(piece);
+        }
+    }
+    const bool last = static_cast<std::size_t>(index) + 2 == lines_.size();
+    lines_.erase(lines_.begin() + index + 1);
+    if (!last) {
+        return true;
+    }
+    tree_.pop_back();
+    indexAdd(index, sizeOf(next.text));
+    return false;
 }
 
 // --- the history -----------------------------------------------------------------------------
@@ -635,8 +612,7 @@ void LogModel::removeSelectedText() {
 
 // QTextCursor::insertText(): the whole text goes into the buffer first, then each line
 // break of it as it comes; a selection or a break makes it one edit block.
-void LogModel::insertWithBreaks(const QString& text, bool pasted) {
-    static_cast<void>(pasted);
+void LogModel::insertText(const QString& text) {
     bool block = false;
     if (hasSelection()) {
         block = true;
@@ -689,10 +665,6 @@ void LogModel::insertWithBreaks(const QString& text, bool pasted) {
     }
     setX();
     trimHistory();
-}
-
-void LogModel::insertText(const QString& text) {
-    insertWithBreaks(text, false);
 }
 
 // Enter on an empty line first puts the plain text edit's default formats back: the
@@ -806,11 +778,7 @@ void LogModel::deleteChar() {
         trimHistory();
         return;
     }
-    const int to = position_ >= length() ? position_ : [&] {
-        const auto [index, column] = lineAt(position_);
-        return column == sizeOf(line(index)) ? position_ + 1 : lineStart(index) + nextInLine(index, column, false);
-    }();
-    removeRange(position_, to);
+    removeRange(position_, stepFrom(true, false));
     anchor_ = position_;
     setX();
     trimHistory();
@@ -909,43 +877,19 @@ void LogModel::append(const QString& text) {
 // --- steps ----------------------------------------------------------------------------------
 
 int LogModel::nextInLine(int index, int column, bool words) const {
-    const QString& text = line(index);
-    const int size = sizeOf(text);
-    if (column >= size) {
-        return size;
-    }
-    const QTextLayout::CursorMode mode = words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
-    for (int reach = FirstReach;; reach *= 16) {
-        int from = std::max(0, column - reach);
-        int to = std::min(size, column + reach);
-        widenToPairs(text, from, to);
-        QTextLayout layout(text.mid(from, to - from));
-        lastLaidOut_ = std::max(lastLaidOut_, to - from);
-        const int target = from + layout.nextCursorPosition(column - from, mode);
-        if (!(target >= to && to < size) || reach >= WidestReach) {
-            return target;
-        }
-    }
+    const int size = sizeOf(line(index));
+    return column >= size ? size : stepInLine(index, column, true, words);
 }
 
 int LogModel::previousInLine(int index, int column, bool words) const {
-    const QString& text = line(index);
-    const int size = sizeOf(text);
-    if (column <= 0) {
-        return 0;
-    }
-    const QTextLayout::CursorMode mode = words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
-    for (int reach = FirstReach;; reach *= 16) {
-        int from = std::max(0, column - reach);
-        int to = std::min(size, column + reach);
-        widenToPairs(text, from, to);
-        QTextLayout layout(text.mid(from, to - from));
-        lastLaidOut_ = std::max(lastLaidOut_, to - from);
-        const int target = from + layout.previousCursorPosition(column - from, mode);
-        if (!(target <= from && from > 0) || reach >= WidestReach) {
-            return target;
-        }
-    }
+    return column <= 0 ? 0 : stepInLine(index, column, false, words);
+}
+
+int LogModel::stepInLine(int index, int column, bool forward, bool words) const {
+    const SliceStep step =
+            stepInSlices(line(index), column, forward, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+    lastLaidOut_ = std::max(lastLaidOut_, step.laidOut);
+    return step.target;
 }
 
 namespace {
@@ -1052,97 +996,100 @@ void LogModel::setX() {
 
 // --- moves ----------------------------------------------------------------------------------
 
-bool LogModel::move(Move op, bool keepAnchor) {
-    auto [index, column] = lineAt(position_);
-    if (isRightToLeft(index)) {
-        switch (op) {
-            case Move::Left:
-                op = Move::NextCharacter;
-                break;
-            case Move::Right:
-                op = Move::PreviousCharacter;
-                break;
-            case Move::WordLeft:
-                op = Move::NextWord;
-                break;
-            case Move::WordRight:
-                op = Move::PreviousWord;
-                break;
-            default:
-                break;
-        }
-    }
-    const int start = lineStart(index);
-    const int size = sizeOf(line(index));
-    const int end = length();
-    const auto next = [&](bool words) {
-        if (position_ == end) {
-            return position_;
-        }
-        return column == size ? position_ + 1 : start + nextInLine(index, column, words);
-    };
-    const auto previous = [&](bool words) {
-        if (position_ == 0) {
-            return 0;
-        }
-        return column == 0 ? position_ - 1 : start + previousInLine(index, column, words);
-    };
-    const bool collapse = !keepAnchor && position_ != anchor_;
-    bool adjustX = true;
-    int target = position_;
+namespace {
+
+// In a right-to-left line Left and Right, and the word steps, go the other way along the text.
+LogModel::Move mirrored(LogModel::Move op) {
     switch (op) {
-        case Move::Start:
-            target = 0;
-            break;
-        case Move::End:
-            target = end;
-            break;
-        case Move::StartOfLine:
-            target = start;
-            break;
-        case Move::EndOfLine:
-            target = start + size;
-            break;
-        case Move::Left:
-        case Move::PreviousCharacter:
-            target = collapse ? std::min(position_, anchor_) : previous(false);
-            break;
-        case Move::Right:
-        case Move::NextCharacter:
-            target = collapse ? std::max(position_, anchor_) : next(false);
-            break;
-        case Move::WordLeft:
-        case Move::PreviousWord:
-            target = previous(true);
-            break;
-        case Move::WordRight:
-        case Move::NextWord:
-            target = next(true);
-            break;
-        case Move::Up:
-            if (index == 0) {
-                return false;
-            }
-            target = lineStart(index - 1) + columnAtX(index - 1, x_);
-            adjustX = false;
-            break;
-        case Move::Down:
-            if (index + 1 >= lineCount()) {
-                return false;
-            }
-            target = lineStart(index + 1) + columnAtX(index + 1, x_);
-            adjustX = false;
-            break;
+        case LogModel::Move::Left:
+            return LogModel::Move::NextCharacter;
+        case LogModel::Move::Right:
+            return LogModel::Move::PreviousCharacter;
+        case LogModel::Move::WordLeft:
+            return LogModel::Move::NextWord;
+        case LogModel::Move::WordRight:
+            return LogModel::Move::PreviousWord;
+        default:
+            return op;
     }
-    const bool moved = target != position_;
-    position_ = target;
+}
+
+}  // namespace
+
+bool LogModel::move(Move op, bool keepAnchor) {
+    if (isRightToLeft(lineAt(position_).first)) {
+        op = mirrored(op);
+    }
+    const std::optional<int> target = moveTarget(op, keepAnchor);
+    if (!target) {
+        return false;
+    }
+    const bool moved = *target != position_;
+    position_ = *target;
     if (!keepAnchor) {
         anchor_ = position_;
     }
-    if (adjustX) {
+    // Up and Down keep the x the caret wants.
+    if (op != Move::Up && op != Move::Down) {
         setX();
     }
     return moved;
+}
+
+// Where a move takes the caret; nothing where it cannot go: up from the first line, down
+// from the last.
+std::optional<int> LogModel::moveTarget(Move op, bool keepAnchor) const {
+    const auto [index, column] = lineAt(position_);
+    // Without Shift, Left and Right go to the selection's ends.
+    const bool collapse = !keepAnchor && position_ != anchor_;
+    switch (op) {
+        case Move::Start:
+            return 0;
+        case Move::End:
+            return length();
+        case Move::StartOfLine:
+            return lineStart(index);
+        case Move::EndOfLine:
+            return lineStart(index) + sizeOf(line(index));
+        case Move::Left:
+        case Move::PreviousCharacter:
+            return collapse ? selectionStart() : stepFrom(false, false);
+        case Move::Right:
+        case Move::NextCharacter:
+            return collapse ? selectionEnd() : stepFrom(true, false);
+        case Move::WordLeft:
+        case Move::PreviousWord:
+            return stepFrom(false, true);
+        case Move::WordRight:
+        case Move::NextWord:
+            return stepFrom(true, true);
+        case Move::Up:
+            if (index == 0) {
+                return std::nullopt;
+            }
+            return lineStart(index - 1) + columnAtX(index - 1, x_);
+        case Move::Down:
+            if (index + 1 >= lineCount()) {
+                return std::nullopt;
+            }
+            return lineStart(index + 1) + columnAtX(index + 1, x_);
+    }
+    return position_;
+}
+
+// The caret's next or previous position: over a line break, or a step within its line.
+int LogModel::stepFrom(bool forward, bool words) const {
+    const auto [index, column] = lineAt(position_);
+    if (forward) {
+        if (position_ >= length()) {
+            return position_;
+        }
+        return column == sizeOf(line(index)) ? position_ + 1 : lineStart(index) + nextInLine(index, column, words);
+    }
+    if (position_ == 0) {
+        return 0;
+    }
+    return column == 0 ? position_ - 1 : lineStart(index) + previousInLine(index, column, words);
 }
 
 void LogModel::setPosition(int position, bool keepAnchor) {
@@ -1168,84 +1115,90 @@ bool LogModel::movesCaret(const QKeyEvent& event) {
 
 bool LogModel::handleKey(QKeyEvent* event) {
     lastLaidOut_ = 0;
-    const auto matches = [event](QKeySequence::StandardKey key) { return event->matches(key); };
-    const auto moved = [&]() -> bool {
-        for (const Binding& binding : moveBindings) {
-            if (!matches(binding.key)) {
-                continue;
-            }
-            Move op = binding.op;
-            // Selecting up from the first line goes to the start, down from the last to the end.
-            if (binding.keepAnchor && op == Move::Up && lineAt(position_).first == 0) {
-                op = Move::Start;
-            } else if (binding.keepAnchor && op == Move::Down && lineAt(position_).first == lineCount() - 1) {
-                op = Move::End;
-            }
-            move(op, binding.keepAnchor);
-            return true;
-        }
-        return false;
-    };
-
-    if (matches(QKeySequence::SelectAll)) {
+    if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
-    } else if (matches(QKeySequence::Copy)) {
+    } else if (event->matches(QKeySequence::Copy)) {
         copy();
         return true;
-    } else if (moved()) {
-    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
-        deletePreviousChar();
-    } else if (matches(QKeySequence::InsertParagraphSeparator)) {
-        insertBlock();
-    } else if (matches(QKeySequence::InsertLineSeparator)) {
-        insertBlock();  // a line of its own, as every break of the log
-    } else if (matches(QKeySequence::Undo)) {
-        undo();
-    } else if (matches(QKeySequence::Redo)) {
-        redo();
-    } else if (matches(QKeySequence::Cut)) {
-        cut();
-    } else if (matches(QKeySequence::Paste)) {
-        // Ctrl+Shift+Insert pastes the primary selection where there is one.
-        const bool primary = QGuiApplication::clipboard()->supportsSelection() &&
-                             event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
-                             event->key() == Qt::Key_Insert;
-        if (hooks_.paste) {
-            hooks_.paste(primary ? QClipboard::Selection : QClipboard::Clipboard);
+    } else if (!moveByKey(*event) && !editByKey(*event)) {
+        if (!typesText(*event, true)) {
+            return false;
         }
-    } else if (matches(QKeySequence::Delete)) {
-        deleteChar();
-    } else if (matches(QKeySequence::Backspace)) {
-        deletePreviousChar();
-    } else if (matches(QKeySequence::DeleteEndOfWord)) {
-        if (!hasSelection()) {
-            move(Move::NextWord, true);
-        }
-        removeSelectedText();
-        trimHistory();
-    } else if (matches(QKeySequence::DeleteStartOfWord)) {
-        if (!hasSelection()) {
-            move(Move::PreviousWord, true);
-        }
-        removeSelectedText();
-        trimHistory();
-    } else if (matches(QKeySequence::DeleteEndOfLine)) {
-        // As the plain text edit does it: from the last character, a step right (back, in a
-        // right-to-left line), else to the end of the line.
-        const auto [index, column] = lineAt(position_);
-        move(column == sizeOf(line(index)) - 1 ? Move::Right : Move::EndOfLine, true);
-        removeSelectedText();
-        trimHistory();
-    } else if (typesText(*event, true)) {
         insertText(event->text());
-    } else {
-        return false;
     }
     // Whatever a key leaves selected is the primary selection.
     if (hasSelection() && hooks_.copy) {
         hooks_.copy(selectedText(), QClipboard::Selection);
     }
     return true;
+}
+
+bool LogModel::moveByKey(const QKeyEvent& event) {
+    const auto binding = std::find_if(std::begin(moveBindings), std::end(moveBindings),
+                                      [&](const Binding& candidate) { return event.matches(candidate.key); });
+    if (binding == std::end(moveBindings)) {
+        return false;
+    }
+    Move op = binding->op;
+    // Selecting up from the first line goes to the start, down from the last to the end.
+    if (binding->keepAnchor && op == Move::Up && lineAt(position_).first == 0) {
+        op = Move::Start;
+    } else if (binding->keepAnchor && op == Move::Down && lineAt(position_).first == lineCount() - 1) {
+        op = Move::End;
+    }
+    move(op, binding->keepAnchor);
+    return true;
+}
+
+bool LogModel::editByKey(const QKeyEvent& event) {
+    if (event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier)) {
+        deletePreviousChar();
+        return true;
+    }
+    static const KeyBinding<LogModel> edits[] = {
+            {QKeySequence::InsertParagraphSeparator, [](LogModel& log, const QKeyEvent&) { log.insertBlock(); }},
+            // A line of its own, as every break of the log.
+            {QKeySequence::InsertLineSeparator, [](LogModel& log, const QKeyEvent&) { log.insertBlock(); }},
+            {QKeySequence::Undo, [](LogModel& log, const QKeyEvent&) { log.undo(); }},
+            {QKeySequence::Redo, [](LogModel& log, const QKeyEvent&) { log.redo(); }},
+            {QKeySequence::Cut, [](LogModel& log, const QKeyEvent&) { log.cut(); }},
+            {QKeySequence::Paste, [](LogModel& log, const QKeyEvent& key) { log.pasteByKey(key); }},
+            {QKeySequence::Delete, [](LogModel& log, const QKeyEvent&) { log.deleteChar(); }},
+            {QKeySequence::Backspace, [](LogModel& log, const QKeyEvent&) { log.deletePreviousChar(); }},
+            {QKeySequence::DeleteEndOfWord, [](LogModel& log, const QKeyEvent&) { log.deleteWord(Move::NextWord); }},
+            {QKeySequence::DeleteStartOfWord,
+             [](LogModel& log, const QKeyEvent&) { log.deleteWord(Move::PreviousWord); }},
+            {QKeySequence::DeleteEndOfLine, [](LogModel& log, const QKeyEvent&) { log.deleteEndOfLine(); }},
+    };
+    return runKeyBinding(edits, *this, event);
+}
+
+// Ctrl+Shift+Insert pastes the primary selection where there is one.
+void LogModel::pasteByKey(const QKeyEvent& event) {
+    const bool primary = QGuiApplication::clipboard()->supportsSelection() &&
+                         event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                         event.key() == Qt::Key_Insert;
+    if (hooks_.paste) {
+        hooks_.paste(primary ? QClipboard::Selection : QClipboard::Clipboard);
+    }
+}
+
+// The selection, or from the caret to where the word step goes.
+void LogModel::deleteWord(Move step) {
+    if (!hasSelection()) {
+        move(step, true);
+    }
+    removeSelectedText();
+    trimHistory();
+}
+
+// As the plain text edit does it: from the last character, a step right (back, in a
+// right-to-left line), else to the end of the line.
+void LogModel::deleteEndOfLine() {
+    const auto [index, column] = lineAt(position_);
+    move(column == sizeOf(line(index)) - 1 ? Move::Right : Move::EndOfLine, true);
+    removeSelectedText();
+    trimHistory();
 }
 
 }  // namespace vellaro::ui

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -97,8 +98,11 @@ public:
     // it away; the caret and the selection keep their places.
     void append(const QString& line);
 
-    // The direction of a line, from its first strong character.
+    // The direction of a line from its first strong character: as the plain text edit's
+    // caret steps and its screen reader take it, and as its layout does (passing over
+    // what an isolate holds).
     bool isRightToLeft(int line) const;
+    bool isLaidOutRightToLeft(int line) const;
 
     // --- what the keys do, as QTextCursor does it
     enum class Move {
@@ -171,11 +175,14 @@ private:
     struct Line {
         QString text;
         std::vector<Piece> pieces;
-        mutable std::int8_t direction = -1;  // -1 unknown, 0 left to right, 1 right to left
-        mutable float width = -1;            // as the view last measured it; -1 unknown
-        mutable float average = -1;          // averageAdvance(), once measured
+        // isRightToLeft() and isLaidOutRightToLeft(): -1 unknown, 0 no, 1 yes.
+        mutable std::int8_t blockDirection = -1;
+        mutable std::int8_t layoutDirection = -1;
+        mutable float width = -1;    // as the view last measured it; -1 unknown
+        mutable float average = -1;  // averageAdvance(), once measured
         void forget() noexcept {
-            direction = -1;
+            blockDirection = -1;
+            layoutDirection = -1;
             width = -1;
             average = -1;
         }
@@ -213,17 +220,26 @@ private:
     void rawInsertText(int position, const QString& text, std::int64_t bufferPosition);
     void rawInsertBreak(int position);
     std::vector<Removed> rawRemove(int position, int count);
+    void removeInLine(int index, int column, int take, std::vector<Removed>& removed);
+    bool joinNextLine(int index);
 
     void beginEditBlock() noexcept { ++editBlock_; }
     void endEditBlock();
     void appendRecord(Record record);
     void removeRange(int from, int to);  // records what goes
-    void insertWithBreaks(const QString& text, bool pasted);
     void documentChanged(int from, int addedOrRemoved);
     void resetFormats();
     void clearHistory();
     void undoRedo(bool undo);
     void setX();
+    std::optional<int> moveTarget(Move op, bool keepAnchor) const;
+    int stepFrom(bool forward, bool words) const;
+    bool moveByKey(const QKeyEvent& event);
+    bool editByKey(const QKeyEvent& event);
+    void pasteByKey(const QKeyEvent& event);
+    void deleteWord(Move step);
+    void deleteEndOfLine();
+    int stepInLine(int index, int column, bool forward, bool words) const;
 
     std::vector<Line> lines_;
     std::vector<int> tree_;  // Fenwick tree, 1-based
