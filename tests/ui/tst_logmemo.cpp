@@ -118,6 +118,8 @@ private slots:
     void dropTakesPlainText();
     void longLinesLookAsQtDrawsThem_data();
     void longLinesLookAsQtDrawsThem();
+    void isolatedRightToLeftStart_data();
+    void isolatedRightToLeftStart();
     void linesAsWideAsQtMeasures_data();
     void linesAsWideAsQtMeasures();
 };
@@ -455,6 +457,59 @@ void LogMemoTest::longLinesLookAsQtDrawsThem() {
     QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
     QVERIFY(!drawn.isNull() && !expected.isNull());
     QCOMPARE(drawn, expected);
+}
+
+// What an isolate holds does not set the direction a line is laid out in: a line that
+// opens with right-to-left text in an isolate and goes on left to right is laid out left
+// to right, in full, as Qt lays it out (though its caret steps take it as right to left).
+// The long line is one character past what is laid out whole: its start, with its marks
+// of no width, measures the rest all but exactly, and the caret at its end is where Qt's is.
+void LogMemoTest::isolatedRightToLeftStart_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("scroll");  // share of the horizontal range
+    QString digits(4'094, QLatin1Char('0'));
+    for (qsizetype i = 0; i < digits.size(); i += 5) {
+        digits[i] = QChar(u'1' + char16_t(i % 9));
+    }
+    const QString hebrew = QString::fromUtf16(u"\u2067\u05E9\u05DC\u05D5\u05DD\u2069 abc ");
+    QTest::newRow("short, Hebrew") << QStringLiteral("2+3=5\n") + hebrew + QStringLiteral("0123456789").repeated(10)
+                                   << 1.0;
+    const QString mark = QString::fromUtf16(u"\u2067\u200F\u2069");
+    QTest::newRow("long, a mark, middle") << QStringLiteral("2+3=5\n") + mark + digits << 0.5;
+    QTest::newRow("long, a mark, end") << QStringLiteral("2+3=5\n") + mark + digits << 1.0;
+}
+
+void LogMemoTest::isolatedRightToLeftStart() {
+    QFETCH(QString, text);
+    QFETCH(double, scroll);
+
+    vellaro::ui::LogMemo log;
+    QPlainTextEdit stock;
+    prepare(log, text);
+    prepare(stock, text);
+    QCoreApplication::processEvents();
+    QCOMPARE(log.horizontalScrollBar()->maximum(), stock.horizontalScrollBar()->maximum());
+    // The same digits in view: a glyph may sit a fraction of a pixel apart, no more.
+    for (QAbstractScrollArea* edit :
+         {static_cast<QAbstractScrollArea*>(&log), static_cast<QAbstractScrollArea*>(&stock)}) {
+        QScrollBar* bar = edit->horizontalScrollBar();
+        bar->setValue(static_cast<int>(bar->minimum() + scroll * (bar->maximum() - bar->minimum())));
+    }
+    QCoreApplication::processEvents();
+    const QRgb ink = qRgb(0, 0, 0);
+    const int stockInk = vellaro::test::pixelsOf(picture(&stock), ink);
+    QVERIFY(stockInk > 0);
+    QVERIFY2(std::abs(vellaro::test::pixelsOf(picture(&log), ink) - stockInk) <= stockInk / 10,
+             qPrintable(QStringLiteral("%1 pixels of ink, Qt's %2")
+                                .arg(vellaro::test::pixelsOf(picture(&log), ink))
+                                .arg(stockInk)));
+    // The caret at the line's end, and the view scrolled to it.
+    log.setFocus();
+    stock.setFocus();
+    QTest::keyClick(&log, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&stock, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(log.horizontalScrollBar()->value(), stock.horizontalScrollBar()->value());
+    QCOMPARE(log.cursorRect(), stock.cursorRect());
 }
 
 // Qt measures a line in 26.6 fixed point: 2^25 pixels is as wide as it can tell.

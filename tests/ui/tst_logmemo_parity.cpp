@@ -968,6 +968,11 @@ void LogMemoParity::namedScripts_data() {
     QTest::newRow("a composition and a double click") << three << "k:End|i:zhong|d:20,26|t:x|I:";
     QTest::newRow("a composition and a drag") << three << "k:End|i:한|g:10,10;60,26|t:x|I:";
     QTest::newRow("a composition and a program line") << three << "k:End|i:한|p:2+3=5|t:x|I:";
+    // The caret's steps take a line's direction from its first strong character, inside an
+    // isolate too, where its layout does not: Left goes on into the line.
+    QTest::newRow("a line opening with an isolate of right-to-left text")
+            << QString::fromUtf16(u"\u2067\u05E9\u05DC\u05D5\u05DD\u2069 abc\n12")
+            << "k:Home|k:Left|k:Left|k:Shift+Right|k:End|k:Right|k:Down|k:Up|k:Ctrl+Left";
     // A case from the environment, to look into one: VELLARO_PARITY_CASE="k:End|g:20,10;30,160"
     // and VELLARO_PARITY_CASE_TEXT, with VELLARO_PARITY_VERBOSE for every step.
     if (qEnvironmentVariableIsSet("VELLARO_PARITY_CASE")) {

@@ -820,7 +820,7 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
     const int size = sizeOf(text);
     // A right-to-left line is aligned to the right edge and runs on to the left, out of
     // reach of the bar, as the plain text edit lays it out: only its start can show.
-    const bool rightToLeft = size > LogModel::WholeLine && model_.isRightToLeft(line);
+    const bool rightToLeft = size > LogModel::WholeLine && model_.isLaidOutRightToLeft(line);
     const bool whole = size <= LogModel::WholeLine || rightToLeft;
     int from = 0;
     int to = size;
@@ -913,7 +913,7 @@ qreal LogMemo::xOf(int line, int column) const {
         }
         return part.x + textLine.cursorToX(at);
     }
-    if (model_.isRightToLeft(line)) {
+    if (model_.isLaidOutRightToLeft(line)) {
         return model_.textWidth() - margin() - model_.averageAdvance(line) * column;
     }
     return margin() + model_.averageAdvance(line) * column;
