@@ -1,14 +1,20 @@
 // The operand fields' editing model on its own, no widget: the line edit's word steps,
 // undo steps, right-to-left movement and input-method commits, the bounds of the undo
-// history, and the rules that follow the Qt version.
+// history, the rules that follow the Qt version, and a paragraph's direction by both of Qt's rules.
+#include <iterator>
+
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtPlugin>
 
 #include "EditModel.h"
 #include "HistoryBudget.h"
+#include "ParagraphDirection.h"
 #include "QtRules.h"
 #include "key_script.h"
 
@@ -83,6 +89,7 @@ private slots:
     void rulesOfTheQtVersion();
     void qtVersionRules_data();
     void qtVersionRules();
+    void paragraphDirectionAsQtTakesIt();
 };
 
 void EditModelTest::steps_data() {
@@ -451,6 +458,69 @@ void EditModelTest::qtVersionRules() {
     QCOMPARE(EditModel::displayed(QChar(u'\u0007'), rules), QChar(u' '));
     QCOMPARE(EditModel::displayed(QChar::ParagraphSeparator, rules), QChar(u' '));
     QCOMPARE(EditModel::displayed(QChar(u'\t'), rules), QChar(u'\t'));
+}
+
+// A paragraph's direction by both of Qt's rules, against Qt on seeded texts of strong and
+// weak characters, isolates, marks, halves of surrogate pairs and runs of digits (which the
+// scan passes over sixteen at a time); and kept through edits as a new scan finds it.
+void EditModelTest::paragraphDirectionAsQtTakesIt() {
+    using vellaro::ui::DirectionRule;
+    using vellaro::ui::ParagraphDirection;
+    const QString pieces[] = {
+            QStringLiteral("a"),
+            QStringLiteral("1"),
+            QStringLiteral(" -"),
+            QStringLiteral("\u05D0"),
+            QStringLiteral("\u0627"),
+            QStringLiteral("\u2066"),
+            QStringLiteral("\u2067"),
+            QStringLiteral("\u2068"),
+            QStringLiteral("\u2069"),
+            QStringLiteral("\u200F"),
+            QStringLiteral("\u200E"),
+            QString(QChar(0xD802)),
+            QString(QChar(0xDD00)),
+            QString::fromUtf16(u"\U00010900"),
+            QString::fromUtf16(u"\U0001D400"),
+            QStringLiteral("12345678901234567890"),
+    };
+    const auto randomText = [&](QRandomGenerator& random, int most) {
+        QString text;
+        for (int i = random.bounded(most); i > 0; --i) {
+            text += pieces[random.bounded(static_cast<int>(std::size(pieces)))];
+        }
+        return text;
+    };
+    int differences = 0;
+    for (quint32 seed = 1; seed <= 3000; ++seed) {
+        QRandomGenerator random(seed);
+        QString text = randomText(random, 12);
+        const Qt::LayoutDirection laidOut = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        QTextDocument document;
+        document.setPlainText(text);
+        if (vellaro::ui::paragraphDirection(text, DirectionRule::Layout) != laidOut ||
+            vellaro::ui::paragraphDirection(text, DirectionRule::Block) != document.firstBlock().textDirection()) {
+            ++differences;
+            qWarning("seed %u: %s", seed, qPrintable(text.toUtf8().toHex(' ')));
+        }
+        ParagraphDirection kept(seed % 2 == 0 ? DirectionRule::Layout : DirectionRule::Block);
+        kept.of(text);
+        for (int edit = 0; edit < 8; ++edit) {
+            const int at = random.bounded(static_cast<int>(text.size()) + 1);
+            if (random.bounded(2) == 0) {
+                text.insert(at, randomText(random, 4));
+            } else {
+                text.remove(at, random.bounded(4));
+            }
+            kept.edited(at);
+            if (kept.of(text) !=
+                ParagraphDirection(seed % 2 == 0 ? DirectionRule::Layout : DirectionRule::Block).of(text)) {
+                ++differences;
+                qWarning("seed %u, edit %d: %s", seed, edit, qPrintable(text.toUtf8().toHex(' ')));
+            }
+        }
+    }
+    QCOMPARE(differences, 0);
 }
 
 QTEST_MAIN(EditModelTest)

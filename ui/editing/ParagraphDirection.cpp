@@ -44,6 +44,9 @@ Qt::LayoutDirection ParagraphDirection::of(QStringView text) {
         const char16_t* units = text.utf16();
         const bool isolates = rule_ == DirectionRule::Layout;
         int i = neutralPrefix_;
+        if (i > 0 && i < size && QChar::isLowSurrogate(units[i]) && QChar::isHighSurrogate(units[i - 1])) {
+            --i;  // never from the middle of a pair
+        }
         while (i < size && found_ == Found::Unknown) {
             i = skipBelowLetters(units, i, size);
             if (i >= size) {
@@ -97,15 +100,16 @@ Qt::LayoutDirection ParagraphDirection::of(QStringView text) {
 
 // Keeps what is known where the edit cannot have changed it.
 void ParagraphDirection::edited(int position) noexcept {
-    const bool strongBefore =
-            (found_ == Found::LeftToRight || found_ == Found::RightToLeft) && position > neutralPrefix_;
+    // An edit may make or break a surrogate pair with the character before it.
+    const int from = std::max(position - 1, 0);
+    const bool strongBefore = (found_ == Found::LeftToRight || found_ == Found::RightToLeft) && from > neutralPrefix_;
     if (strongBefore) {
         return;
     }
-    if (position < neutralPrefix_) {
+    if (from < neutralPrefix_) {
         // What comes before the edit is as neutral as it was; without isolates it is not
         // nested either, so the scan goes on from the edit.
-        neutralPrefix_ = isolateSeen_ ? 0 : position;
+        neutralPrefix_ = isolateSeen_ ? 0 : from;
         isolateDepth_ = 0;
         isolateSeen_ = false;
     }

@@ -1,6 +1,7 @@
 #include "EditModel.h"
 
 #include "HistoryBudget.h"
+#include "KeyBindings.h"
 #include "TextSlices.h"
 #include "TypedText.h"
 
@@ -500,106 +501,116 @@ void EditModel::trimHistory() {
 // --- keys -------------------------------------------------------------------------------
 
 bool EditModel::handleKey(QKeyEvent* event) {
-    // Forward and back follow the paragraph: in a right-to-left text Right goes back.
-    const bool leftToRight = direction() == Qt::LeftToRight;
-    const auto step = [&](bool mark, bool forward) {
-        const bool ahead = forward == leftToRight;
-        moveCursor(ahead ? nextCharacter(cursor_) : previousCharacter(cursor_), mark);
+    using Binding = KeyBinding<EditModel>;
+    // In the line edit's order.
+    static const Binding bindings[] = {
+            {QKeySequence::Undo, [](EditModel& field, const QKeyEvent&) { field.undo(); }},
+            {QKeySequence::Redo, [](EditModel& field, const QKeyEvent&) { field.redo(); }},
+            {QKeySequence::SelectAll, [](EditModel& field, const QKeyEvent&) { field.selectAll(); }},
+            {QKeySequence::Copy, [](EditModel& field, const QKeyEvent&) { field.copy(); }},
+            {QKeySequence::Paste, [](EditModel& field, const QKeyEvent& key) { field.pasteByKey(key); }},
+            {QKeySequence::Cut, [](EditModel& field, const QKeyEvent&) { field.cut(); }},
+            {QKeySequence::DeleteEndOfLine,
+             [](EditModel& field, const QKeyEvent&) { field.cutSelection(field.cursor_, sizeOf(field.text_)); }},
+            {QKeySequence::MoveToStartOfLine, [](EditModel& field, const QKeyEvent&) { field.moveCursor(0, false); }},
+            {QKeySequence::MoveToStartOfBlock, [](EditModel& field, const QKeyEvent&) { field.moveCursor(0, false); }},
+            {QKeySequence::MoveToEndOfLine,
+             [](EditModel& field, const QKeyEvent&) { field.moveCursor(sizeOf(field.text_), false); }},
+            {QKeySequence::MoveToEndOfBlock,
+             [](EditModel& field, const QKeyEvent&) { field.moveCursor(sizeOf(field.text_), false); }},
+            {QKeySequence::SelectStartOfLine, [](EditModel& field, const QKeyEvent&) { field.moveCursor(0, true); }},
+            {QKeySequence::SelectStartOfBlock, [](EditModel& field, const QKeyEvent&) { field.moveCursor(0, true); }},
+            {QKeySequence::SelectEndOfLine,
+             [](EditModel& field, const QKeyEvent&) { field.moveCursor(sizeOf(field.text_), true); }},
+            {QKeySequence::SelectEndOfBlock,
+             [](EditModel& field, const QKeyEvent&) { field.moveCursor(sizeOf(field.text_), true); }},
+            {QKeySequence::MoveToNextChar,
+             [](EditModel& field, const QKeyEvent&) { field.stepKey(true, false, false); }},
+            {QKeySequence::SelectNextChar,
+             [](EditModel& field, const QKeyEvent&) { field.stepKey(true, false, true); }},
+            {QKeySequence::MoveToPreviousChar,
+             [](EditModel& field, const QKeyEvent&) { field.stepKey(false, false, false); }},
+            {QKeySequence::SelectPreviousChar,
+             [](EditModel& field, const QKeyEvent&) { field.stepKey(false, false, true); }},
+            {QKeySequence::MoveToNextWord,
+             [](EditModel& field, const QKeyEvent&) { field.stepKey(true, true, false); }},
+            {QKeySequence::MoveToPreviousWord,
+             [](EditModel& field, const QKeyEvent&) { field.stepKey(false, true, false); }},
+            {QKeySequence::SelectNextWord, [](EditModel& field, const QKeyEvent&) { field.stepKey(true, true, true); }},
+            {QKeySequence::SelectPreviousWord,
+             [](EditModel& field, const QKeyEvent&) { field.stepKey(false, true, true); }},
+            {QKeySequence::Delete, [](EditModel& field, const QKeyEvent&) { field.del(); }},
+            {QKeySequence::DeleteEndOfWord, [](EditModel& field, const QKeyEvent&) { field.deleteWord(true); }},
+            {QKeySequence::DeleteStartOfWord, [](EditModel& field, const QKeyEvent&) { field.deleteWord(false); }},
+            {QKeySequence::DeleteCompleteLine,
+             [](EditModel& field, const QKeyEvent&) { field.cutSelection(0, sizeOf(field.text_)); }},
     };
-    const auto word = [&](bool mark, bool forward) {
-        const bool ahead = forward == leftToRight;
-        moveCursor(ahead ? nextWord(cursor_) : previousWord(cursor_), mark);
-    };
-    // With a selection, Left and Right go to its ends, except in the Windows scheme.
-    const bool collapse = hasSelectedText() && keyboardScheme() != Scheme::Windows;
-    const int size = sizeOf(text_);
-
-    if (event->matches(QKeySequence::Undo)) {
-        undo();
-    } else if (event->matches(QKeySequence::Redo)) {
-        redo();
-    } else if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-    } else if (event->matches(QKeySequence::Copy)) {
-        copy();
-    } else if (event->matches(QKeySequence::Paste)) {
-        // Ctrl+Shift+Insert pastes the primary selection on the X11 desktops.
-        const Scheme scheme = keyboardScheme();
-        const bool primary = (scheme == Scheme::X11 || scheme == Scheme::Kde || scheme == Scheme::Gnome) &&
-                             event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
-                             event->key() == Qt::Key_Insert;
-        if (hooks_.paste) {
-            hooks_.paste(primary ? QClipboard::Selection : QClipboard::Clipboard);
-        }
-    } else if (event->matches(QKeySequence::Cut)) {
-        cut();
-    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
-        setSelection(cursor_, size);  // what it deletes goes to the clipboard
-        copy();
-        del();
-    } else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::MoveToStartOfBlock)) {
-        moveCursor(0, false);
-    } else if (event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::MoveToEndOfBlock)) {
-        moveCursor(size, false);
-    } else if (event->matches(QKeySequence::SelectStartOfLine) || event->matches(QKeySequence::SelectStartOfBlock)) {
-        moveCursor(0, true);
-    } else if (event->matches(QKeySequence::SelectEndOfLine) || event->matches(QKeySequence::SelectEndOfBlock)) {
-        moveCursor(size, true);
-    } else if (event->matches(QKeySequence::MoveToNextChar)) {
-        collapse ? moveCursor(selEnd_, false) : step(false, true);
-    } else if (event->matches(QKeySequence::SelectNextChar)) {
-        step(true, true);
-    } else if (event->matches(QKeySequence::MoveToPreviousChar)) {
-        collapse ? moveCursor(selStart_, false) : step(false, false);
-    } else if (event->matches(QKeySequence::SelectPreviousChar)) {
-        step(true, false);
-    } else if (event->matches(QKeySequence::MoveToNextWord)) {
-        word(false, true);
-    } else if (event->matches(QKeySequence::MoveToPreviousWord)) {
-        word(false, false);
-    } else if (event->matches(QKeySequence::SelectNextWord)) {
-        word(true, true);
-    } else if (event->matches(QKeySequence::SelectPreviousWord)) {
-        word(true, false);
-    } else if (event->matches(QKeySequence::Delete)) {
-        del();
-    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        // A word from the caret, or a selection as it is where the rules say so. A step that
-        // ends on the anchor leaves no selection, and the character ahead goes.
-        if (!hasSelectedText() || !rules_.wordDeletionTakesSelection) {
-            moveCursor(nextWord(cursor_), true);
-        }
-        del();
-    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        if (!hasSelectedText() || !rules_.wordDeletionTakesSelection) {
+    if (!runKeyBinding(bindings, *this, *event)) {
+        if (event->key() == Qt::Key_Backspace && (event->modifiers() & Qt::ControlModifier)) {
+            // Ctrl+Shift+Backspace: a word back, or the character ahead at the start.
             moveCursor(previousWord(cursor_), true);
-        }
-        if (hasSelectedText()) {
             del();
-        }
-    } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
-        setSelection(0, size);
-        copy();
-        del();
-    } else if (event->key() == Qt::Key_Backspace && (event->modifiers() & Qt::ControlModifier)) {
-        // Ctrl+Shift+Backspace: a word back, or the character ahead at the start.
-        moveCursor(previousWord(cursor_), true);
-        del();
-    } else if (event->key() == Qt::Key_Backspace) {
-        backspace();
-    } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
-               (event->modifiers() & Qt::ControlModifier)) {
-        // Kept, as a line edit keeps it for its completer: the field has none.
-    } else {
-        if (typesText(*event, false)) {
+        } else if (event->key() == Qt::Key_Backspace) {
+            backspace();
+        } else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) &&
+                   (event->modifiers() & Qt::ControlModifier)) {
+            // Kept, as a line edit keeps it for its completer: the field has none.
+        } else if (typesText(*event, false)) {
             insert(event->text());
             return true;
+        } else {
+            return false;
         }
-        return false;
     }
     // Whatever a key leaves selected is the primary selection.
     copy(QClipboard::Selection);
     return true;
+}
+
+// Ctrl+Shift+Insert pastes the primary selection on the X11 desktops.
+void EditModel::pasteByKey(const QKeyEvent& event) {
+    const Scheme scheme = keyboardScheme();
+    const bool primary = (scheme == Scheme::X11 || scheme == Scheme::Kde || scheme == Scheme::Gnome) &&
+                         event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                         event.key() == Qt::Key_Insert;
+    if (hooks_.paste) {
+        hooks_.paste(primary ? QClipboard::Selection : QClipboard::Clipboard);
+    }
+}
+
+// A character or word step of a key. Forward and back follow the paragraph: in a
+// right-to-left text Right goes back. With a selection, Left and Right without Shift go to
+// its ends, except in the Windows scheme.
+void EditModel::stepKey(bool forward, bool words, bool mark) {
+    if (!words && !mark && hasSelectedText() && keyboardScheme() != Scheme::Windows) {
+        moveCursor(forward ? selEnd_ : selStart_, false);
+        return;
+    }
+    const bool ahead = forward == (direction() == Qt::LeftToRight);
+    if (words) {
+        moveCursor(ahead ? nextWord(cursor_) : previousWord(cursor_), mark);
+    } else {
+        moveCursor(ahead ? nextCharacter(cursor_) : previousCharacter(cursor_), mark);
+    }
+}
+
+// What a deleting key takes goes to the clipboard too.
+void EditModel::cutSelection(int start, int length) {
+    setSelection(start, length);
+    copy();
+    del();
+}
+
+// Ctrl+Delete and Ctrl+Backspace: a word from the caret, or a selection as it is where the
+// rules say so. A step that ends on the anchor leaves no selection; then Ctrl+Delete takes
+// the character ahead and Ctrl+Backspace nothing.
+void EditModel::deleteWord(bool forward) {
+    if (!hasSelectedText() || !rules_.wordDeletionTakesSelection) {
+        moveCursor(forward ? nextWord(cursor_) : previousWord(cursor_), true);
+    }
+    if (forward || hasSelectedText()) {
+        del();
+    }
 }
 
 }  // namespace vellaro::ui

@@ -145,6 +145,10 @@ private:
     void internalDeselect() noexcept { selStart_ = selEnd_ = 0; }
     void textChanged(int position, const QString& removed, const QString& inserted);
     int cursorStep(int position, bool forward, bool words) const;
+    void pasteByKey(const QKeyEvent& event);
+    void stepKey(bool forward, bool words, bool mark);
+    void cutSelection(int start, int length);
+    void deleteWord(bool forward);
     static bool undoStopsBetween(Kind earlier, Kind later);
     static bool redoStopsBetween(Kind done, Kind next);
 

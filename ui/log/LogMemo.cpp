@@ -816,31 +816,9 @@ void LogMemo::forgetShown(int from) const {
 }
 
 const LogMemo::Shown& LogMemo::shown(int line) const {
-    const QString& text = model_.line(line);
-    const int size = sizeOf(text);
-    // A right-to-left line is aligned to the right edge and runs on to the left, out of
-    // reach of the bar, as the plain text edit lays it out: only its start can show.
-    const bool rightToLeft = size > LogModel::WholeLine && model_.isLaidOutRightToLeft(line);
-    const bool whole = size <= LogModel::WholeLine || rightToLeft;
-    int from = 0;
-    int to = size;
-    if (rightToLeft) {
-        to = pairEnd(text, static_cast<int>(std::min<qsizetype>(
-                                   size, 4 * (static_cast<qsizetype>(viewport()->width()) + 1) + 2 * PartMargin)));
-    } else if (!whole) {
-        // The part in view, and a margin of characters either side: never more than the
-        // view can hold, however long the line.
-        const qreal average = std::max<qreal>(model_.averageAdvance(line), 1e-3);
-        const qreal left = horizontalOffset() - margin();
-        const qreal right = left + viewport()->width();
-        const qsizetype most = 4 * (static_cast<qsizetype>(viewport()->width()) + 1) + 2 * PartMargin;
-        from = static_cast<int>(std::clamp<qreal>(std::floor(left / average) - PartMargin, 0, size));
-        to = static_cast<int>(std::clamp<qreal>(std::ceil(right / average) + PartMargin, from, size));
-        to = static_cast<int>(std::min<qsizetype>(to, from + most));
-        widenToPairs(text, from, to);
-    }
+    const ShownPart part = shownPart(line);
     for (const Shown& entry : shown_) {
-        if (entry.line == line && entry.from == from && entry.to == to) {
+        if (entry.line == line && entry.from == part.from && entry.to == part.to) {
             return entry;
         }
     }
@@ -849,33 +827,70 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
     }
     Shown entry;
     entry.line = line;
-    entry.from = from;
-    entry.to = to;
-    entry.layout = std::make_unique<QTextLayout>(from == 0 && to == size ? text : text.mid(from, to - from), font());
+    entry.from = part.from;
+    entry.to = part.to;
+    entry.layout = layOut(line, part);
+    if (part.rightToLeft) {
+        entry.x = 0;
+        measure(line);
+    } else if (part.whole) {
+        entry.x = 0;
+        const QTextLine textLine = entry.layout->lineAt(0);
+        const auto width = static_cast<float>(textLine.naturalTextWidth());
+        if (textLine.isValid() && composition_.isEmpty() && width != model_.measuredWidth(line)) {
+            measured(line, width);
+        }
+    } else {
+        entry.x = margin() + model_.averageAdvance(line) * part.from;
+        measure(line);
+    }
+    shown_.push_back(std::move(entry));
+    return shown_.back();
+}
+
+// What is laid out of a line to show it: the whole of a short line; of a long one the part
+// in view, and a margin of characters either side, never more than the view can hold.
+LogMemo::ShownPart LogMemo::shownPart(int line) const {
+    const QString& text = model_.line(line);
+    const int size = sizeOf(text);
+    const qsizetype most = 4 * (static_cast<qsizetype>(viewport()->width()) + 1) + 2 * PartMargin;
+    // A right-to-left line is aligned to the right edge and runs on to the left, out of
+    // reach of the bar, as the plain text edit lays it out: only its start can show.
+    if (size > LogModel::WholeLine && model_.isLaidOutRightToLeft(line)) {
+        return {0, pairEnd(text, static_cast<int>(std::min<qsizetype>(size, most))), true, true};
+    }
+    if (size <= LogModel::WholeLine) {
+        return {0, size, true, false};
+    }
+    const qreal average = std::max<qreal>(model_.averageAdvance(line), 1e-3);
+    const qreal left = horizontalOffset() - margin();
+    const qreal right = left + viewport()->width();
+    int from = static_cast<int>(std::clamp<qreal>(std::floor(left / average) - PartMargin, 0, size));
+    int to = static_cast<int>(std::clamp<qreal>(std::ceil(right / average) + PartMargin, from, size));
+    to = static_cast<int>(std::min<qsizetype>(to, from + most));
+    widenToPairs(text, from, to);
+    return {from, to, false, false};
+}
+
+// The part laid out as the plain text edit lays out a block, with the composition where
+// the caret is; a part of a long line from its left edge.
+std::unique_ptr<QTextLayout> LogMemo::layOut(int line, const ShownPart& part) const {
+    const QString& text = model_.line(line);
+    auto layout = std::make_unique<QTextLayout>(
+            part.from == 0 && part.to == sizeOf(text) ? text : text.mid(part.from, part.to - part.from), font());
     QTextOption option = model_.textOption();
-    if (!whole) {
+    if (!part.whole) {
         // A part is laid out from its left edge, whatever its direction.
         option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     }
-    entry.layout->setTextOption(option);
-    entry.layout->setCacheEnabled(true);
-    if (!composition_.isEmpty() && model_.lineAt(model_.position()).first == line) {
-        const int column = model_.lineAt(model_.position()).second - from;
-        if (column >= 0 && column <= to - from) {
-            entry.layout->setPreeditArea(column, composition_.text);
-            QList<QTextLayout::FormatRange> formats;
-            for (QTextLayout::FormatRange range : composition_.formats) {
-                range.start += column;
-                formats.append(range);
-            }
-            entry.layout->setFormats(formats);
-        }
-    }
-    entry.layout->beginLayout();
-    QTextLine textLine = entry.layout->createLine();
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    showComposition(*layout, line, part);
+    layout->beginLayout();
+    QTextLine textLine = layout->createLine();
     if (textLine.isValid()) {
         textLine.setLeadingIncluded(true);
-        if (whole) {
+        if (part.whole) {
             const qreal width = model_.textWidth() > 0 ? model_.textWidth() - 2 * margin() : qreal(INT_MAX);
             textLine.setLineWidth(width);
             textLine.setPosition(QPointF(margin(), 0));
@@ -884,22 +899,23 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
             textLine.setPosition(QPointF(0, 0));
         }
     }
-    entry.layout->endLayout();
-    if (rightToLeft) {
-        entry.x = 0;
-        measure(line);
-    } else if (whole) {
-        entry.x = 0;
-        const auto width = static_cast<float>(textLine.naturalTextWidth());
-        if (textLine.isValid() && composition_.isEmpty() && width != model_.measuredWidth(line)) {
-            measured(line, width);
+    layout->endLayout();
+    return layout;
+}
+
+void LogMemo::showComposition(QTextLayout& layout, int line, const ShownPart& part) const {
+    if (!composition_.isEmpty() && model_.lineAt(model_.position()).first == line) {
+        const int column = model_.lineAt(model_.position()).second - part.from;
+        if (column >= 0 && column <= part.to - part.from) {
+            layout.setPreeditArea(column, composition_.text);
+            QList<QTextLayout::FormatRange> formats;
+            for (QTextLayout::FormatRange range : composition_.formats) {
+                range.start += column;
+                formats.append(range);
+            }
+            layout.setFormats(formats);
         }
-    } else {
-        entry.x = margin() + model_.averageAdvance(line) * from;
-        measure(line);
     }
-    shown_.push_back(std::move(entry));
-    return shown_.back();
 }
 
 qreal LogMemo::xOf(int line, int column) const {

@@ -186,6 +186,15 @@ private:
         std::unique_ptr<QTextLayout> layout;
     };
     const Shown& shown(int line) const;
+    struct ShownPart {
+        int from;
+        int to;
+        bool whole;  // laid out as the whole line is, at the margin
+        bool rightToLeft;
+    };
+    ShownPart shownPart(int line) const;
+    std::unique_ptr<QTextLayout> layOut(int line, const ShownPart& part) const;
+    void showComposition(QTextLayout& layout, int line, const ShownPart& part) const;
     void forgetShown() const;
     void forgetShown(int from) const;
     qreal xOf(int line, int column) const;  // document x of a cursor position
