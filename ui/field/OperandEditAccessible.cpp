@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 #include <QWidget>
 
+#include "EditableTextAccessible.h"
 #include "OperandEdit.h"
 #include "TextSlices.h"
 
@@ -43,21 +44,9 @@ std::pair<int, int> wordAt(const QString& text, int offset) {
     return {from + start, from + std::max(end, start)};
 }
 
-class OperandEditAccessible : public QAccessibleWidget,
-                              public QAccessibleTextInterface,
-                              public QAccessibleEditableTextInterface {
+class OperandEditAccessible : public EditableTextAccessible {
 public:
-    explicit OperandEditAccessible(OperandEdit* field) : QAccessibleWidget(field, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) {
-            return static_cast<QAccessibleTextInterface*>(this);
-        }
-        if (type == QAccessible::EditableTextInterface) {
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        }
-        return QAccessibleWidget::interface_cast(type);
-    }
+    explicit OperandEditAccessible(OperandEdit* field) : EditableTextAccessible(field) {}
 
     QString text(QAccessible::Text type) const override {
         return type == QAccessible::Value ? field()->text() : QAccessibleWidget::text(type);

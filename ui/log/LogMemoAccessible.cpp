@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 
+#include "EditableTextAccessible.h"
 #include "LogMemo.h"
 #include "QtRules.h"
 #include "TextSlices.h"
@@ -27,21 +28,9 @@ constexpr int SentenceReach = 4096;
 // plain text edit's interface gives (its quirks too: an offset out of range is taken as
 // the caret, and the word, line or paragraph "after" an offset is the one at it), found
 // from the lines around the offset and never from the whole text.
-class LogMemoAccessible : public QAccessibleWidget,
-                          public QAccessibleTextInterface,
-                          public QAccessibleEditableTextInterface {
+class LogMemoAccessible : public EditableTextAccessible {
 public:
-    explicit LogMemoAccessible(LogMemo* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) {
-            return static_cast<QAccessibleTextInterface*>(this);
-        }
-        if (type == QAccessible::EditableTextInterface) {
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        }
-        return QAccessibleWidget::interface_cast(type);
-    }
+    explicit LogMemoAccessible(LogMemo* memo) : EditableTextAccessible(memo) {}
 
     QString text(QAccessible::Text type) const override {
         return type == QAccessible::Value ? memo()->toPlainText() : QAccessibleWidget::text(type);
