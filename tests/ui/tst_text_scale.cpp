@@ -5,30 +5,37 @@
 // Qt's blending of grey levels adds.
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
+#include "OperandEdit.h"
 #include "Platform.h"
 #include "Unit6.h"
+#include "message_boxes.h"
 
 namespace {
 
 struct Ink {
-    QRect box;  // of the pixels at least half dark
+    QRect box;        // of the pixels at least half dark
     long amount = 0;  // the darkness of all pixels, 255 a black one
 };
 
-Ink inkOf(const QImage& image) {
+// Ink on a background of grey level paper, white unless said.
+Ink inkOf(const QImage& image, int paper = 255) {
     Ink ink;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const int darkness = 255 - qGray(image.pixel(x, y));
+            const int darkness = std::max(paper - qGray(image.pixel(x, y)), 0);
             ink.amount += darkness;
             if (darkness >= 128) {
                 ink.box |= QRect(x, y, 1, 1);
@@ -104,6 +111,7 @@ private slots:
     void windowHasItsSizeAtTheScale();
     void charactersDrawnWhole_data();
     void charactersDrawnWhole();
+    void errorBoxTextWhole();
 };
 
 void TextScaleTest::initTestCase() {
@@ -152,6 +160,62 @@ void TextScaleTest::charactersDrawnWhole() {
     QVERIFY2(gdi.amount > 0, qPrintable(figures));
     QVERIFY2(qt.box.size() == gdi.box.size(), qPrintable(figures));
     QVERIFY2(std::abs(qt.amount - gdi.amount) * 100 <= 3 * gdi.amount, qPrintable(figures));
+}
+
+// The error box's text as much ink as the same text drawn where nothing cuts it off: no
+// descender or cap line falls off the label's edges.
+void TextScaleTest::errorBoxTextWhole() {
+    TForm4 form(vellaro::ui::systemFormatSettings());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* edit1 = form.findChild<vellaro::ui::OperandEdit*>(QStringLiteral("Edit1"));
+    QVERIFY(edit1 != nullptr);
+    edit1->setText(QStringLiteral("abc"));
+    long shown = -1;
+    long whole = -1;
+    QString figures;
+    // Measured from within the box's own loop, once it is up.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible()) {
+                continue;
+            }
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (label == nullptr) {
+                continue;
+            }
+            const QImage drawn = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRgb paper = drawn.pixel(0, 0);
+            shown = inkOf(drawn, qGray(paper)).amount;
+            const qreal ratio = label->devicePixelRatioF();
+            const QFontMetrics metrics(label->font());
+            QImage free(QSize(metrics.horizontalAdvance(label->text()) + 40, 3 * metrics.height()) * ratio,
+                        QImage::Format_RGB32);
+            free.setDevicePixelRatio(ratio);
+            free.fill(paper);
+            QPainter painter(&free);
+            painter.setFont(label->font());
+            painter.setPen(label->palette().color(QPalette::WindowText));
+            painter.drawText(QPointF(20, metrics.height() + metrics.ascent()), label->text());
+            painter.end();
+            whole = inkOf(free, qGray(paper)).amount;
+            figures = QStringLiteral("'%1' in %2 at %3: %4 ink in the box, %5 uncut")
+                              .arg(label->text(), QFontInfo(label->font()).family())
+                              .arg(label->font().pointSizeF())
+                              .arg(shown)
+                              .arg(whole);
+            poll.stop();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    poll.start();
+    form.Button1Click();
+    QTRY_VERIFY_WITH_TIMEOUT(shown >= 0, 15000);
+    qInfo().noquote() << figures;
+    QVERIFY2(std::abs(shown - whole) * 1000 <= whole, qPrintable(figures));
 }
 
 QTEST_MAIN(TextScaleTest)

@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -156,6 +157,11 @@ void showErrorBox(const QString& text) {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    // At a fractional scale a descender can reach a device pixel below the height the label
+    // is measured by (Tahoma's g at 125 %), where the label's edge would cut it off.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setContentsMargins(0, 0, 0, 1);
+    }
     CopyBoxText copier(&box);
     box.installEventFilter(&copier);
     box.exec();
