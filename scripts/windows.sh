@@ -306,6 +306,15 @@ installer_files() {
     echo '!macroend'
 }
 
+# licence_rtf <text file>: the text for the installer's licence page, line for line, in Tahoma at
+# 7.5 points: the size at which the longest line of LICENSE fits the page's box (8 points, the
+# dialogs' own, wraps its last words onto lines of their own).
+licence_rtf() {
+    printf '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Tahoma;}}\\fs15\r\n'
+    sed -e 's/[\\{}]/\\&/g' -e 's/$/\\par\r/' "$1"
+    printf '}\r\n'
+}
+
 # make_installer <staged folder> <setup.exe> <version x.y.z> <version x.y.z.w>
 make_installer() {
     local dir=$1 setup=$2 nsh=$build/installer-files.nsh
@@ -344,9 +353,8 @@ package() {
     setup=$build/vellaro-$version-win64-setup.exe
     zip=$build/vellaro-$version-win64.zip
     stage "$build/stage"
-    # The licence page shows the text as it is laid out, its lines ended as Windows ends them.
-    licence=$build/licence-page.txt
-    sed 's/$/\r/' "$root/LICENSE" >"$licence"
+    licence=$build/licence-page.rtf
+    licence_rtf "$root/LICENSE" >"$licence"
     make_installer "$build/stage" "$setup" "$version" "$version4"
     make_zip "$build/stage" "$zip"
     log "$(stat -c '%n: %s bytes' "$setup" "$zip" | tr '\n' ' ')"

@@ -1,8 +1,10 @@
 ; The 64-bit Windows installer, made by scripts/windows.sh with Debian's makensis:
 ;
-;   makensis -DVERSION=<x.y.z> -DVERSION4=<x.y.z.w> -DSIZE_KB=<n> -DLICENSE=<file> -DFILES=<files.nsh>
+;   makensis -DVERSION=<x.y.z> -DVERSION4=<x.y.z.w> -DSIZE_KB=<n> -DLICENSE=<licence.rtf> -DFILES=<files.nsh>
 ;            -DOUTFILE=<setup.exe> vellaro.nsi
 ;
+; The licence page shows the RTF file as it is; windows.sh writes it from LICENSE, line for line,
+; in a size at which every line fits the page's box, so no line is wrapped again.
 ; files.nsh lists what is installed, in a fixed order: SetOutPath and File lines (the macro
 ; VellaroFiles), and each file and folder for a macro of this script to act on (VellaroEachFile,
 ; VellaroEachFolder).
@@ -50,7 +52,6 @@ ShowUninstDetails show
 ; Both languages on the language page, whatever the system's code page.
 !define MUI_LANGDLL_ALLLANGUAGES
 
-!define MUI_PAGE_CUSTOMFUNCTION_SHOW LicenceShow
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
@@ -197,12 +198,6 @@ Function RefuseDowngrade
     SetErrorLevel ${EXIT_NEWER_INSTALLED}
     Quit
     replace:
-FunctionEnd
-
-; The licence as it is laid out: its lines are not wrapped again to the box's width.
-Function LicenceShow
-    ; EM_SETTARGETDEVICE with a line width of 1: no wrapping.
-    SendMessage $mui.Licensepage.Text 0x448 0 1
 FunctionEnd
 
 Section "$(SectionProgram)" SectionProgram
