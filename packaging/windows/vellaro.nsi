@@ -5,6 +5,7 @@
 ;
 ; The licence page shows the RTF file as it is; windows.sh writes it from LICENSE, line for line,
 ; in a size at which every line fits the page's box, so no line is wrapped again.
+;
 ; files.nsh lists what is installed, in a fixed order: SetOutPath and File lines (the macro
 ; VellaroFiles), and each file and folder for a macro of this script to act on (VellaroEachFile,
 ; VellaroEachFolder).

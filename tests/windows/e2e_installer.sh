@@ -7,10 +7,10 @@
 # no file, shortcut or registry key behind. The installer's own exit status is not trusted:
 # what it installed is checked.
 #
-# Before that, the installer's own cases, in the same prefix (installer_cases, below): install,
-# upgrade and uninstall while Vellaro runs, silent and through their dialogs; a file held by
-# another program; a downgrade; the language from Windows' display language or from the language
-# page; the desktop shortcut chosen on the components page.
+# After the end of the session and before 144 DPI, the installer's own cases, in the same prefix
+# (installer_cases.sh): install, upgrade and uninstall while Vellaro runs, silent and through
+# their dialogs; a file held by another program; a downgrade; the language from Windows' display
+# language or from the language page; the desktop shortcut chosen on the components page.
 #
 #   e2e_installer.sh <setup.exe> <staged folder> <setup.exe of a later version, same files>
 #
@@ -148,8 +148,6 @@ registry_has_key "$uninstall_key" || fail "no uninstall entry"
 uninstall_string=$(wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | tr -d '\r')
 grep -q 'C:\\Program Files\\Vellaro\\uninstall.exe' <<<"$uninstall_string" || fail "uninstall entry: $uninstall_string"
 
-installer_cases
-
 run_program 96 250 336
 
 log "the session ends while the program shows an error box"
@@ -160,6 +158,8 @@ click_at "${button1_spot[@]}"
 poll 30 test -n "$(error_box)" || fail "no error box for 'abc'"
 wine wineboot --end-session >"$scratch/end-session.log" 2>&1 || true
 expect_exit_0 "$program_pid" "the end of the session"
+
+installer_cases
 
 log "144 DPI"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
