@@ -10,8 +10,11 @@ undo changes, and nothing of a key that leaves the selection as it was (the line
 repeats it). Character extents are not compared: the field's are exact, the line edit's
 are off by its margins.
 
-    atspi_events.py <scripts> <seed>    exits 1 with the first differences
+    atspi_events.py <scripts> <seed> <window id>    exits 1 with the first differences
+
+Needs VELLARO_WINDOW_PING, the path of window_ping.
 """
+import os
 import random
 import subprocess
 import sys
@@ -35,20 +38,15 @@ def on_event(event):
     recorded.append(event)
 
 
-def pump(quiet=0.25, longest=3.0):
-    """Lets the events in until none has come for `quiet` seconds."""
+def settle(widget):
+    """Lets in every event of the input sent so far. The window answers a ping once it has
+    handled the input before it, having sent its events by then; a question over the bus
+    asked after that is answered after those events, which come in ahead of the answer."""
+    subprocess.run([os.environ["VELLARO_WINDOW_PING"], window_id, "20"], check=True, stdout=subprocess.DEVNULL)
+    widget.queryText().caretOffset
     context = GLib.MainContext.default()
-    start = last = time.monotonic()
-    count = len(recorded)
-    while time.monotonic() - start < longest:
-        while context.iteration(False):
-            pass
-        if len(recorded) != count:
-            count = len(recorded)
-            last = time.monotonic()
-        elif time.monotonic() - last > quiet:
-            return
-        time.sleep(0.02)
+    while context.iteration(False):
+        pass
 
 
 def find_pair():
@@ -107,13 +105,13 @@ def play(widget, script):
     """For each key of the script: the events after it, and the selection before and after."""
     widget.queryEditableText().setTextContents("")
     click(widget)
-    pump()
+    settle(widget)
     steps = []
     for name in script:
         before = selection_of(widget)
         del recorded[:]
         key(name)
-        pump()
+        settle(widget)
         steps.append((events_of(widget), before, selection_of(widget)))
     return steps
 
@@ -138,8 +136,12 @@ def normalise(name, line_step, field_step, counts):
     return line, field
 
 
+window_id = None
+
+
 def main():
-    scripts, seed = int(sys.argv[1]), int(sys.argv[2])
+    global window_id
+    scripts, seed, window_id = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
     deadline = time.monotonic() + 30
     window = None
     while window is None and time.monotonic() < deadline:

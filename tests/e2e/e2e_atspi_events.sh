@@ -34,5 +34,5 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^edit pair$' | h
 [[ -n $window ]] || fail "no edit_pair window"
 timeout 20 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || fail "edit_pair cannot be activated"
 
-/usr/bin/python3 "$here/atspi_events.py" "$scripts" "$seed" || fail "the field and the line edit differ over AT-SPI"
+/usr/bin/python3 "$here/atspi_events.py" "$scripts" "$seed" "$window" || fail "the field and the line edit differ over AT-SPI"
 log "passed"
