@@ -31,7 +31,6 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
-#include <QStyleHints>
 #include <QTextCharFormat>
 
 namespace vellaro::ui {
