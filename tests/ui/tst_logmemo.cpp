@@ -307,7 +307,7 @@ void LogMemoTest::selectionHiddenWithoutFocus() {
             elsewhere.hide();
             window.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&window));
-            QTRY_VERIFY(log->hasFocus());
+            WAIT_VERIFY(log->hasFocus());
             QApplication::processEvents();
             QCOMPARE(picture(log->viewport()), focused);
             continue;

@@ -15,6 +15,7 @@
 #include "ClipboardReader.h"
 #include "LogMemo.h"
 #include "OperandEdit.h"
+#include "wait_until.h"
 
 using vellaro::ui::LogMemo;
 using vellaro::ui::OperandEdit;
@@ -115,10 +116,10 @@ void PasteOrder::startOwner(int delayMs, const QString& text) {
     arguments << QStringLiteral("clipboard") << QStringLiteral("primary");
     owner_.start(qEnvironmentVariable("VELLARO_SELECTION_OWNER"), arguments);
     QVERIFY(owner_.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(
+    WAIT_VERIFY_WITH_TIMEOUT(
             owner_.readAllStandardOutput().contains("owner") || !QGuiApplication::clipboard()->ownsClipboard(), 5000);
     // Qt hears of the new owner from the X server: let it.
-    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->ownsSelection(), 5000);
+    WAIT_VERIFY_WITH_TIMEOUT(!QGuiApplication::clipboard()->ownsSelection(), 5000);
     QTest::qWait(100);
 }
 
@@ -161,7 +162,7 @@ void PasteOrder::inputAfterAPasteLandsAfterIt() {
     Editor editor = makeEditor(kind);
     editor.setText(initial);
     play(editor.widget.get(), script);
-    QTRY_COMPARE_WITH_TIMEOUT(editor.text(), expected, 5000);
+    WAIT_COMPARE_WITH_TIMEOUT(editor.text(), expected, 5000);
     QTest::qWait(400);  // nothing more comes
     QCOMPARE(editor.text(), expected);
 }
@@ -186,10 +187,10 @@ void PasteOrder::anOwnerThatNeverAnswersCostsItsTimeout() {
     tick.start();
     bool fired = false;
     QTimer::singleShot(100, [&] { fired = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(fired, 1000);
+    WAIT_VERIFY_WITH_TIMEOUT(fired, 1000);
     QVERIFY2(tick.elapsed() < 500, qPrintable(QString::number(tick.elapsed())));
     QCOMPARE(editor.text(), QStringLiteral("ab"));  // cd waits behind the paste
-    QTRY_COMPARE_WITH_TIMEOUT(editor.text(), QStringLiteral("abcd"), 5000);
+    WAIT_COMPARE_WITH_TIMEOUT(editor.text(), QStringLiteral("abcd"), 5000);
     const qint64 took = clock.elapsed();
     qInfo("the typing went on after %lld ms", static_cast<long long>(took));
     const auto timeout = vellaro::ui::ClipboardReader::OwnerTimeout.count();
@@ -219,12 +220,12 @@ void PasteOrder::aPasteOverASelectionLeavesThePrimaryToItsOwner() {
     Editor editor = makeEditor(kind);
     editor.setText(QStringLiteral("abc"));
     play(editor.widget.get(), QStringLiteral("S+Left"));
-    QTRY_VERIFY(QGuiApplication::clipboard()->ownsSelection());  // the key claimed it
+    WAIT_VERIFY(QGuiApplication::clipboard()->ownsSelection());  // the key claimed it
     startOwner(delayMs, QStringLiteral("XY"));
     play(editor.widget.get(), QStringLiteral("C+V"));
     QTest::qWait(100);
     QVERIFY(!QGuiApplication::clipboard()->ownsSelection());  // the paste waits: nothing claimed
-    QTRY_COMPARE_WITH_TIMEOUT(editor.text(), expected, 5000);
+    WAIT_COMPARE_WITH_TIMEOUT(editor.text(), expected, 5000);
     QTest::qWait(delayMs < 0 ? 2500 : 300);
     QCOMPARE(editor.text(), expected);
     QCOMPARE(QGuiApplication::clipboard()->ownsSelection(), ownedAfter);
