@@ -22,6 +22,7 @@
 #include "Platform.h"
 #include "Unit6.h"
 #include "message_boxes.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ void TextScaleTest::errorBoxTextWhole() {
     });
     poll.start();
     form.Button1Click();
-    QTRY_VERIFY_WITH_TIMEOUT(shown >= 0, 15000);
+    WAIT_VERIFY_WITH_TIMEOUT(shown >= 0, 15000);
     qInfo().noquote() << figures;
     QVERIFY2(std::abs(shown - whole) * 1000 <= whole, qPrintable(figures));
 }
