@@ -245,8 +245,10 @@ stage() {
         $triple-strip --strip-unneeded -o "$dir/$dll.dll" "$qt_prefix/bin/$dll.dll"
     done
     $triple-strip --strip-unneeded -o "$dir/platforms/qwindows.dll" "$qt_prefix/plugins/platforms/qwindows.dll"
-    $triple-strip --strip-unneeded -o "$dir/styles/qwindowsvistastyle.dll" \
-        "$qt_prefix/plugins/styles/qwindowsvistastyle.dll"
+    # The native style: qwindowsvistastyle.dll, from Qt 6.7 on qmodernwindowsstyle.dll.
+    for dll in "$qt_prefix"/plugins/styles/q*style.dll; do
+        $triple-strip --strip-unneeded -o "$dir/styles/$(basename "$dll")" "$dll"
+    done
     cp "$root/LICENSE" "$dir/LICENSE.txt"
     cp -r "$qt_prefix/licences/." "$dir/licences/Qt/"
     qt_notice >"$dir/licences/Qt/README.txt"
