@@ -39,10 +39,12 @@ def on_event(event):
 
 
 def settle(widget):
-    """Lets in every event of the input sent so far. The window answers a ping once it has
-    handled the input before it, having sent its events by then; a question over the bus
-    asked after that is answered after those events, which come in ahead of the answer."""
-    subprocess.run([os.environ["VELLARO_WINDOW_PING"], window_id, "20"], check=True, stdout=subprocess.DEVNULL)
+    """Lets in every event of the input sent so far. Qt answers a ping as it reads it, and the
+    keys read with it in their turn before it reads again: a second ping is answered once the
+    input before the first is handled and its events sent; a question over the bus asked after
+    that is answered after those events, which come in ahead of the answer."""
+    for _ in range(2):
+        subprocess.run([os.environ["VELLARO_WINDOW_PING"], window_id, "20"], check=True, stdout=subprocess.DEVNULL)
     widget.queryText().caretOffset
     context = GLib.MainContext.default()
     while context.iteration(False):

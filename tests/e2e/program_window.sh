@@ -14,8 +14,9 @@
 #   click_at <x> <y> [<button>]                     one click (default: left) at a point of the
 #                                                   client area
 #   program_window_settled [<seconds>]              waits until the window has handled all input
-#                                                   sent so far: it answers a ping (default 60 s,
-#                                                   for a sanitizers' build); fails the test if not
+#                                                   sent so far: it answers two pings in turn
+#                                                   (each within 60 s by default, for a
+#                                                   sanitizers' build); fails the test if not
 #   control_text <x> <y>                            the whole text of the control at that point,
 #                                                   selected and copied with the keyboard, read
 #                                                   from the CLIPBOARD; empty for an empty control
@@ -90,10 +91,16 @@ program_window_close() {
 # does when it is already there: 15 s.)
 click_at() { xdotool mousemove --window "$program_window" "$1" "$2" click "${3:-1}"; }
 
-# The window's toolkit answers a ping from its event loop, after the input that came before.
+# The window's toolkit answers a ping from its event loop. Qt answers it as it reads it, while
+# keys read with it wait for their turn, which comes before it reads again: only the second of
+# two pings in turn comes after all the input sent before the first. (Once behind a slow key,
+# a select-all of 10^6 characters under the sanitizers, the first came before the next key.)
 program_window_settled() {
-    "${VELLARO_WINDOW_PING:?the path of window_ping}" "$program_window" "${1:-60}" >/dev/null ||
-        fail "the window did not answer a ping within ${1:-60}s"
+    local ping
+    for ping in first second; do
+        "${VELLARO_WINDOW_PING:?the path of window_ping}" "$program_window" "${1:-60}" >/dev/null ||
+            fail "the window did not answer a $ping ping within ${1:-60}s"
+    done
 }
 
 # An empty control copies nothing and leaves the clipboard as it was: it holds a marker of its
