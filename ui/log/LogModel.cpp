@@ -299,21 +299,25 @@ void LogModel::rawInsertBreak(int position) {
 std::vector<LogModel::Removed> LogModel::rawRemove(int position, int count) {
     std::vector<Removed> removed;
     const auto [index, column] = lineAt(position);
-    bool joined = false;
-    while (count > 0) {
-        const int take = std::min(count, sizeOf(lines_[static_cast<std::size_t>(index)].text) - column);
+    // What goes of each line and the breaks between them; the lines after the first then join
+    // it at once (one at a time, each join moved all the lines after it: a select-all and
+    // Delete of 20,000 lines took 0.8 s).
+    auto last = static_cast<std::size_t>(index);
+    for (int from = column;; from = 0) {
+        const int take = std::min(count, sizeOf(lines_[last].text) - from);
         if (take > 0) {
-            removeInLine(index, column, take, removed);
+            removeInLine(static_cast<int>(last), from, take, removed);
             count -= take;
         }
-        if (count > 0) {
-            removed.push_back({true, 0, {}});
-            --count;
-            joined = joinNextLine(index) || joined;
+        if (count == 0) {
+            break;
         }
+        removed.push_back({true, 0, {}});
+        --count;
+        ++last;
     }
-    if (joined) {
-        rebuildIndex();
+    if (last > static_cast<std::size_t>(index)) {
+        joinLines(index, last);
     }
     if (hooks_.edited) {
         QString text;
@@ -368,29 +372,33 @@ void LogModel::removeInLine(int index, int column, int take, std::vector<Removed
     indexAdd(index, -take);
 }
 
-// Takes out a line's break: the next line joins it. Returns whether the index of the
-// lines needs a rebuild (not when the last line joined).
-bool LogModel::joinNextLine(int index) {
-    Line next = std::move(lines_[static_cast<std::size_t>(index) + 1]);
+// Takes out the breaks after line index up to line last: those lines join it.
+void LogModel::joinLines(int index, std::size_t last) {
     Line& here = lines_[static_cast<std::size_t>(index)];
-    here.text += next.text;
-    here.forget();
-    for (const Piece& piece : next.pieces) {
-        if (!here.pieces.empty() &&
-            here.pieces.back().bufferPosition + here.pieces.back().length == piece.bufferPosition) {
-            here.pieces.back().length += piece.length;
-        } else {
-            here.pieces.push_back(piece);
+    int joined = 0;
+    for (std::size_t next = static_cast<std::size_t>(index) + 1; next <= last; ++next) {
+        const Line& line = lines_[next];
+        here.text += line.text;
+        joined += sizeOf(line.text);
+        for (const Piece& piece : line.pieces) {
+            if (!here.pieces.empty() &&
+                here.pieces.back().bufferPosition + here.pieces.back().length == piece.bufferPosition) {
+                here.pieces.back().length += piece.length;
+            } else {
+                here.pieces.push_back(piece);
+            }
         }
     }
-    const bool last = static_cast<std::size_t>(index) + 2 == lines_.size();
-    lines_.erase(lines_.begin() + index + 1);
-    if (!last) {
-        return true;
+    here.forget();
+    const bool toEnd = last + 1 == lines_.size();
+    lines_.erase(lines_.begin() + index + 1, lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    if (!toEnd) {
+        rebuildIndex();
+        return;
     }
-    tree_.pop_back();
-    indexAdd(index, sizeOf(next.text));
-    return false;
+    // The index's last entries are the last lines' alone: no rebuild.
+    tree_.resize(tree_.size() - (last - static_cast<std::size_t>(index)));
+    indexAdd(index, joined);
 }
 
 // --- the history -----------------------------------------------------------------------------

@@ -221,7 +221,7 @@ private:
     void rawInsertBreak(int position);
     std::vector<Removed> rawRemove(int position, int count);
     void removeInLine(int index, int column, int take, std::vector<Removed>& removed);
-    bool joinNextLine(int index);
+    void joinLines(int index, std::size_t last);
 
     void beginEditBlock() noexcept { ++editBlock_; }
     void endEditBlock();
