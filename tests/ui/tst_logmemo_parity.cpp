@@ -554,11 +554,18 @@ QList<State> autoScrolled(const Edit& edit) {
     return changes;
 }
 
+// Once a drag's pointer is past the view's edge both editors scroll on a timer whose first
+// tick comes after 100 ms; the states after the moves are the same only while none has come.
+// How long the moves past the edge took in the last drag played, or -1.
+constexpr qint64 FirstScrollTick = 100;
+qint64 movesPastEdge = -1;
+
 // Plays a step on an editor that has the focus, and returns what it passed through on the
 // way (while the view scrolled by itself), the end state aside.
 template <typename Edit>
 QList<State> play(Edit& edit, const Step& step) {
     QWidget* view = edit.viewport();
+    movesPastEdge = -1;
     QList<State> passed;
     switch (step.kind) {
         case Step::Type:
@@ -602,10 +609,15 @@ QList<State> play(Edit& edit, const Step& step) {
                 lastDoubleClicks[view].start();
             }
             press(view, step.points.front(), step.modifiers);
+            QElapsedTimer pastEdge;
             for (const QPoint& p : step.points.mid(1)) {
+                if (!pastEdge.isValid() && !view->rect().contains(p)) {
+                    pastEdge.start();
+                }
                 moveHeld(view, p, step.modifiers);
                 passed << stateOf(edit);
             }
+            movesPastEdge = pastEdge.isValid() ? pastEdge.elapsed() : -1;
             if (!view->rect().contains(end)) {
                 passed << autoScrolled(edit);
             }
@@ -695,6 +707,7 @@ private:
     void focus(QWidget* editor);
 
     QWidget window_;
+    int timingBound_ = 0;  // scripts cut short where the scroll timer raced the moves
     PlainLog* edit_ = nullptr;
     LogMemo* log_ = nullptr;
 };
@@ -755,10 +768,21 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
         const QString primary = primaryText();
         focus(edit_);
         const QList<State> editPassed = play(*edit_, step);
+        const qint64 editMovesPastEdge = movesPastEdge;
         const State expected = stateOf(*edit_);
         restoreClipboard(clipboard, primary);
         focus(log_);
         const QList<State> logPassed = play(*log_, step);
+        if (std::max(editMovesPastEdge, movesPastEdge) >= FirstScrollTick) {
+            // A build many times slower (the sanitizers') gets there; the ticks that came
+            // depend on its speed, not on the editors.
+            ++timingBound_;
+            qInfo("%s: the moves past the edge took %lld ms in the edit, %lld ms in the log; the rest of the "
+                  "script depends on the scroll timer's ticks and is not compared",
+                  qPrintable(step.name()), static_cast<long long>(editMovesPastEdge),
+                  static_cast<long long>(movesPastEdge));
+            return {};
+        }
         if (pastes(step)) {
             // The log reads the clipboard without waiting for it; its paste lands a moment later.
             QElapsedTimer waited;
@@ -1031,8 +1055,9 @@ void LogMemoParity::randomScripts() {
                              .arg(difference);
         }
     }
-    qInfo("%d scripts, %d steps compared on %s with theme %s: %d differences", scripts, steps,
-          qPrintable(QGuiApplication::platformName()), qgetenv("QT_QPA_PLATFORMTHEME").constData(), int(found.size()));
+    qInfo("%d scripts, %d steps compared on %s with theme %s: %d differences, %d cut short by the scroll timer",
+          scripts, steps, qPrintable(QGuiApplication::platformName()), qgetenv("QT_QPA_PLATFORMTHEME").constData(),
+          int(found.size()), timingBound_);
     for (const QString& difference : found.mid(0, 12)) {
         qWarning("%s", qPrintable(difference));
     }
