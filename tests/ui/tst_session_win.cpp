@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <QApplication>
+#include <QList>
 #include <QTest>
 #include <QWidget>
 
@@ -74,23 +75,32 @@ void SessionWinTest::burstOfBreaksIsOneRequest() {
 
 void SessionWinTest::cancelledSessionEndIsNoRequest() {
     int requests = 0;
-    const TerminationRequests terminationRequests([&] { ++requests; });
+    int ends = 0;
+    TerminationRequests terminationRequests([&] { ++requests; });
+    terminationRequests.setSessionEndAction([&] { ++ends; });
     ::SendMessageW(window(), WM_ENDSESSION, FALSE, 0);
     QTest::qWait(200);
     QCOMPARE(requests, 0);
+    QCOMPARE(ends, 0);
 }
 
 // Last: Qt quits the application after a session's end.
 void SessionWinTest::sessionEndClosesBeforeItIsAnswered() {
     int requests = 0;
-    const TerminationRequests terminationRequests([&] { ++requests; });
+    QList<int> endsAfterRequests;  // the requests made when the process would have ended
+    TerminationRequests terminationRequests([&] { ++requests; });
+    terminationRequests.setSessionEndAction([&] { endsAfterRequests.append(requests); });
     ::SendMessageW(window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
     QCOMPARE(requests, 0);  // asked only; the program never objects
+    QVERIFY(endsAfterRequests.isEmpty());
     ::SendMessageW(window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-    // The session may end the process as soon as the message is answered.
+    // The session may end the process as soon as the message is answered: the window is
+    // closed, then the process ends, both before the answer.
     QCOMPARE(requests, 1);
+    QCOMPARE(endsAfterRequests, QList<int>{1});
     ::SendMessageW(window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);  // once per window
     QCOMPARE(requests, 1);
+    QCOMPARE(endsAfterRequests, QList<int>{1});
 }
 
 void SessionWinTest::noRequestOnceDestroyed() {

@@ -63,6 +63,15 @@ public:
 #endif
     }
 
+#if defined(Q_OS_WIN)
+    // What follows once the session's end has closed the window, before the message is
+    // answered. The session may end the process with a status of its own any moment after
+    // the answer, so by default the process ends there with 0; a test puts its own in.
+    void setSessionEndAction(std::function<void()> action) {
+        sessionEndAction_ = std::move(action);
+    }
+#endif
+
 private:
     void drain();
 
@@ -70,6 +79,7 @@ private:
 #if defined(Q_OS_WIN)
     friend struct TerminationDelivery;
     std::unique_ptr<QAbstractNativeEventFilter> sessionEnd_;
+    std::function<void()> sessionEndAction_;
     bool active_ = false;
 #else
     std::unique_ptr<QSocketNotifier> notifier_;

@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include <windows.h>
@@ -20,6 +21,8 @@ struct TerminationDelivery {
     static void post();
     // On the main thread, at once.
     static void now(TerminationRequests& requests);
+    // After the session's end has closed the window.
+    static void sessionEnded(TerminationRequests& requests);
 };
 
 DisplayRequired::DisplayRequired() = default;
@@ -95,6 +98,12 @@ void TerminationDelivery::now(TerminationRequests& requests) {
     requests.drain();
 }
 
+void TerminationDelivery::sessionEnded(TerminationRequests& requests) {
+    if (requests.sessionEndAction_) {
+        requests.sessionEndAction_();
+    }
+}
+
 namespace {
 
 void SessionEndFilter::closeNow() {
@@ -102,10 +111,18 @@ void SessionEndFilter::closeNow() {
     if (!ended_) {
         ended_ = true;
         TerminationDelivery::now(requests_);
+        TerminationDelivery::sessionEnded(requests_);
     }
 }
 
 bool consoleHandlerSet = false;
+
+// The window is closed and nothing is left to save: Qt's teardown would only race the
+// session, which kills a process still running after the answer, with a status of its own.
+void endProcessWithSuccess() {
+    std::fflush(nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), 0);
+}
 
 }  // namespace
 
@@ -125,6 +142,7 @@ TerminationRequests::TerminationRequests(std::function<void()> onRequest, QObjec
     }
     if (QCoreApplication* application = QCoreApplication::instance()) {
         sessionEnd_ = std::make_unique<SessionEndFilter>(*this);
+        sessionEndAction_ = endProcessWithSuccess;
         application->installNativeEventFilter(sessionEnd_.get());
     }
     active_ = consoleHandlerSet;
