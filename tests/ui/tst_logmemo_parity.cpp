@@ -1126,6 +1126,11 @@ void LogMemoParity::pictures_data() {
 
 void LogMemoParity::pictures() {
     QFETCH(Look, look);
+    // The pointer away from both editors: where a script's drag left it, over one of the log's
+    // bars, the style drew that bar's arrow hovered (under Wine, the log's up arrow).
+    const QPoint away(Room / 2, Room / 2);
+    movePointer(window_.mapToGlobal(away));
+    QTest::mouseMove(&window_, away);
     const auto prepare = [&](auto& edit) {
         edit.setPlainText(look.text);
         edit.setSelection(look.anchor, look.position);
