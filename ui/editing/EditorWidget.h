@@ -4,6 +4,10 @@
 
 #include <QBasicTimer>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 class QAccessibleEvent;
 class QObject;
@@ -38,5 +42,36 @@ private:
     QBasicTimer timer_;
     bool on_ = false;
 };
+
+// Hands input that waited behind a paste to the editor's own handler, as it would have gone
+// when it came. The editor befriends it for its protected handlers.
+template <typename Editor>
+void handleHeldInput(Editor& editor, QEvent& event) {
+    switch (event.type()) {
+        case QEvent::KeyPress:
+            editor.keyPressEvent(static_cast<QKeyEvent*>(&event));
+            break;
+        case QEvent::InputMethod:
+            editor.inputMethodEvent(static_cast<QInputMethodEvent*>(&event));
+            break;
+        case QEvent::MouseButtonPress:
+            editor.mousePressEvent(static_cast<QMouseEvent*>(&event));
+            break;
+        case QEvent::MouseButtonDblClick:
+            editor.mouseDoubleClickEvent(static_cast<QMouseEvent*>(&event));
+            break;
+        case QEvent::MouseMove:
+            editor.mouseMoveEvent(static_cast<QMouseEvent*>(&event));
+            break;
+        case QEvent::MouseButtonRelease:
+            editor.mouseReleaseEvent(static_cast<QMouseEvent*>(&event));
+            break;
+        case QEvent::ContextMenu:
+            editor.contextMenuEvent(static_cast<QContextMenuEvent*>(&event));
+            break;
+        default:
+            break;
+    }
+}
 
 }  // namespace vellaro::ui

@@ -129,6 +129,8 @@ private:
     void landPaste(PendingPastes::Range range, const QString& pasted);
     bool waitsForPaste(QEvent* event);
     void releaseInput();
+    template <typename Editor>
+    friend void handleHeldInput(Editor& editor, QEvent& event);
 
     void initStyleOption(QStyleOptionFrame* option) const;
     QRect textArea() const;

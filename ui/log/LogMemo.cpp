@@ -354,33 +354,7 @@ bool LogMemo::waitsForPaste(QEvent* event) {
 }
 
 void LogMemo::releaseInput() {
-    pendingPastes_.release([this](QEvent& event) {
-        switch (event.type()) {
-            case QEvent::KeyPress:
-                keyPressEvent(static_cast<QKeyEvent*>(&event));
-                break;
-            case QEvent::InputMethod:
-                inputMethodEvent(static_cast<QInputMethodEvent*>(&event));
-                break;
-            case QEvent::MouseButtonPress:
-                mousePressEvent(static_cast<QMouseEvent*>(&event));
-                break;
-            case QEvent::MouseButtonDblClick:
-                mouseDoubleClickEvent(static_cast<QMouseEvent*>(&event));
-                break;
-            case QEvent::MouseMove:
-                mouseMoveEvent(static_cast<QMouseEvent*>(&event));
-                break;
-            case QEvent::MouseButtonRelease:
-                mouseReleaseEvent(static_cast<QMouseEvent*>(&event));
-                break;
-            case QEvent::ContextMenu:
-                contextMenuEvent(static_cast<QContextMenuEvent*>(&event));
-                break;
-            default:
-                break;
-        }
-    });
+    pendingPastes_.release([this](QEvent& event) { handleHeldInput(*this, event); });
 }
 
 // Pastes over range, where the paste was asked for, as one step of the user's: a caret

@@ -146,6 +146,8 @@ private:
     void landPaste(PendingPastes::Range range, const QString& pasted);
     bool waitsForPaste(QEvent* event);
     void releaseInput();
+    template <typename Editor>
+    friend void handleHeldInput(Editor& editor, QEvent& event);
     void selectionToPrimary() const;
 
     // --- geometry: lines are all one height, laid out at the document margin
