@@ -33,6 +33,7 @@
 #include "OperandEdit.h"
 #include "edit_state.h"
 #include "scheme_in_force.h"
+#include "seed_rows.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
@@ -407,6 +408,7 @@ class LineEditParity : public QObject {
 
 private slots:
     void initTestCase();
+    void keyScripts_data();
     void keyScripts();
 
 private:
@@ -418,6 +420,16 @@ void LineEditParity::initTestCase() {
     const QByteArray theme = qgetenv("QT_QPA_PLATFORMTHEME");
     qInfo("platform %s, theme %s", qPrintable(QGuiApplication::platformName()), theme.constData());
     QVERIFY(schemeAskedForIsInForce());
+    // The test holds the clipboard and the primary selection from its start, as it does after
+    // its first copy anyway: the field reads them at once, where from no owner at all an X
+    // server's answer comes later, after the step is compared (tst_paste_order tests that).
+    // A row of seeds then plays alike whichever ran before it, in this process or not.
+    QClipboard* board = QGuiApplication::clipboard();
+    board->setText(QString());
+    if (board->supportsSelection()) {
+        board->setText(QString(), QClipboard::Selection);
+        QVERIFY(board->ownsClipboard() && board->ownsSelection());
+    }
     for (QWidget* widget : {static_cast<QWidget*>(&line_), static_cast<QWidget*>(&field_)}) {
         widget->resize(MouseWidth, 40);
         widget->show();
@@ -425,13 +437,13 @@ void LineEditParity::initTestCase() {
     }
 }
 
+void LineEditParity::keyScripts_data() {
+    addSeedRows(3000);
+}
+
 void LineEditParity::keyScripts() {
-    const int scripts = qEnvironmentVariableIsSet("VELLARO_PARITY_SCRIPTS")
-                                ? qEnvironmentVariableIntValue("VELLARO_PARITY_SCRIPTS")
-                                : 3000;
-    const quint32 firstSeed = qEnvironmentVariableIsSet("VELLARO_PARITY_SEED")
-                                      ? quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_SEED"))
-                                      : 1;
+    QFETCH(quint32, firstSeed);
+    QFETCH(int, scripts);
     const bool verbose = qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE");
     int steps = 0;
     int mouseSteps = 0;

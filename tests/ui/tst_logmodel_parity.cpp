@@ -27,6 +27,7 @@
 #include "LogModel.h"
 #include "plain_log.h"
 #include "scheme_in_force.h"
+#include "seed_rows.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
@@ -366,6 +367,7 @@ private slots:
     void initTestCase();
     void namedCases_data();
     void namedCases();
+    void keyScripts_data();
     void keyScripts();
     void boundedWorkOnLongLines_data();
     void boundedWorkOnLongLines();
@@ -557,13 +559,13 @@ void LogModelParity::namedCases() {
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
+void LogModelParity::keyScripts_data() {
+    addSeedRows(3000);
+}
+
 void LogModelParity::keyScripts() {
-    const int scripts = qEnvironmentVariableIsSet("VELLARO_PARITY_SCRIPTS")
-                                ? qEnvironmentVariableIntValue("VELLARO_PARITY_SCRIPTS")
-                                : 3000;
-    const quint32 firstSeed = qEnvironmentVariableIsSet("VELLARO_PARITY_SEED")
-                                      ? quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_SEED"))
-                                      : 1;
+    QFETCH(quint32, firstSeed);
+    QFETCH(int, scripts);
     const bool verbose = qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE");
     int steps = 0;
     QStringList differences;
