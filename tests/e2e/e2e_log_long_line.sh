@@ -16,7 +16,7 @@ scripts=("$@")
 readonly size=10000000
 readonly step_bound=30 # seconds; a paste of 10^7 characters once took up to 21 s, now under 0.2 s
 readonly idle_bound=10 # per cent of one core over idle_seconds, with the caret in the line
-readonly idle_seconds=10
+readonly idle_seconds=4 # eight blinks of the caret; the whole line laid out at each took over 40 %
 
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
