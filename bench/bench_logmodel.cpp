@@ -9,11 +9,22 @@
 #include <map>
 #include <memory>
 
-#include "LogModel.h"
+#include "LogCursor.h"
+#include "LogDocument.h"
 
-using vellaro::ui::LogModel;
+using vellaro::ui::LogCursor;
+using vellaro::ui::LogDocument;
+using vellaro::ui::LogMetrics;
 
 namespace {
+
+// The log without its view, laid out 250 pixels wide.
+struct Log {
+    Log() { metrics.textWidth = 250; }
+    LogDocument document;
+    LogMetrics metrics;
+    LogCursor cursor{document, metrics};
+};
 
 constexpr int LongLine = 10'000'000;
 
@@ -30,73 +41,72 @@ const Script scripts[] = {
         {"tabs", u"\tx"},
 };
 
-// One model per script, made once: "short", the long line, "short"; the caret mid-line.
-LogModel& modelFor(const Script& script) {
-    static std::map<const Script*, std::unique_ptr<LogModel>> models;
-    std::unique_ptr<LogModel>& model = models[&script];
-    if (!model) {
+// One log per script, made once: "short", the long line, "short"; the caret mid-line.
+LogCursor& cursorFor(const Script& script) {
+    static std::map<const Script*, std::unique_ptr<Log>> logs;
+    std::unique_ptr<Log>& log = logs[&script];
+    if (!log) {
         const QString unit = QString::fromUtf16(script.unit);
         QString line;
         line.reserve(LongLine + unit.size());
         while (line.size() < LongLine) {
             line += unit;
         }
-        model = std::make_unique<LogModel>();
-        model->setTextWidth(250);
-        model->setPlainText(QStringLiteral("short\n") + line + QStringLiteral("\nshort"));
+        log = std::make_unique<Log>();
+        log->cursor.setPlainText(QStringLiteral("short\n") + line + QStringLiteral("\nshort"));
     }
-    model->setPosition(6 + LongLine / 2 / static_cast<int>(std::char_traits<char16_t>::length(script.unit)) *
-                                   static_cast<int>(std::char_traits<char16_t>::length(script.unit)));
-    return *model;
+    log->cursor.setPosition(6 + LongLine / 2 / static_cast<int>(std::char_traits<char16_t>::length(script.unit)) *
+                                        static_cast<int>(std::char_traits<char16_t>::length(script.unit)));
+    return log->cursor;
 }
 
-void press(LogModel& model, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+void press(LogCursor& cursor, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
     QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
-    model.handleKey(&event);
+    cursor.handleKey(&event);
 }
 
 struct Keys {
     const char* name;
-    void (*play)(LogModel&);
+    void (*play)(LogCursor&);
 };
 const Keys keys[] = {
         {"right_left",
-         [](LogModel& m) {
+         [](LogCursor& m) {
              press(m, Qt::Key_Right);
              press(m, Qt::Key_Left);
          }},
         {"word_right_left",
-         [](LogModel& m) {
+         [](LogCursor& m) {
              press(m, Qt::Key_Right, Qt::ControlModifier);
              press(m, Qt::Key_Left, Qt::ControlModifier);
          }},
         {"up_down",
-         [](LogModel& m) {
+         [](LogCursor& m) {
              press(m, Qt::Key_Up);
              press(m, Qt::Key_Down);
          }},
         {"shift_right_left",
-         [](LogModel& m) {
+         [](LogCursor& m) {
              press(m, Qt::Key_Right, Qt::ShiftModifier);
              press(m, Qt::Key_Left, Qt::ShiftModifier);
          }},
         {"type_backspace",
-         [](LogModel& m) {
+         [](LogCursor& m) {
              press(m, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
              press(m, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
          }},
         {"delete_undo",
-         [](LogModel& m) {
+         [](LogCursor& m) {
              press(m, Qt::Key_Delete, Qt::NoModifier, QStringLiteral("\x7f"));
              press(m, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
          }},
         {"word_backspace_undo",
-         [](LogModel& m) {
+         [](LogCursor& m) {
              press(m, Qt::Key_Backspace, Qt::ControlModifier);
              press(m, Qt::Key_Z, Qt::ControlModifier, QStringLiteral("\x1a"));
          }},
         {"enter_backspace",
-         [](LogModel& m) {
+         [](LogCursor& m) {
              press(m, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
              press(m, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
          }},
@@ -107,64 +117,63 @@ void registerLongLines() {
         for (const Keys& key : keys) {
             const std::string name = std::string("LongLine/") + script.name + "/" + key.name;
             benchmark::RegisterBenchmark(name.c_str(), [&script, &key](benchmark::State& state) {
-                LogModel& model = modelFor(script);
+                LogCursor& cursor = cursorFor(script);
                 for (auto _ : state) {
-                    key.play(model);
+                    key.play(cursor);
                 }
-                benchmark::DoNotOptimize(model.position());
+                benchmark::DoNotOptimize(cursor.position());
             })->Unit(benchmark::kMillisecond);
         }
     }
 }
 
 // A log of 10^6 program lines.
-LogModel& bigLog() {
-    static LogModel* log = [] {
-        auto* model = new LogModel;
-        model->setTextWidth(250);
+Log& bigLog() {
+    static Log* log = [] {
+        auto* made = new Log;
         for (int i = 0; i < 1'000'000; ++i) {
-            model->append(QStringLiteral("%1+%1=%2").arg(i).arg(2 * i));
+            made->cursor.append(QStringLiteral("%1+%1=%2").arg(i).arg(2 * i));
         }
-        return model;
+        return made;
     }();
     return *log;
 }
 
 void BM_AppendToMillionLines(benchmark::State& state) {
-    LogModel& log = bigLog();
+    Log& log = bigLog();
     for (auto _ : state) {
-        log.append(QStringLiteral("2+3=5"));
+        log.cursor.append(QStringLiteral("2+3=5"));
     }
-    state.counters["lines"] = log.lineCount();
+    state.counters["lines"] = log.document.lineCount();
 }
 
 // A one-line paste, and its undo, so that the line stays short.
 void BM_PasteLineInMillionLines(benchmark::State& state) {
-    LogModel& log = bigLog();
-    log.setPosition(log.lineStart(log.lineCount() / 2) + 2);
+    Log& log = bigLog();
+    log.cursor.setPosition(log.document.lineStart(log.document.lineCount() / 2) + 2);
     for (auto _ : state) {
-        log.paste(QStringLiteral("7*8=56"));
-        log.undo();
+        log.cursor.paste(QStringLiteral("7*8=56"));
+        log.cursor.undo();
     }
 }
 
 // A paste with a line break splits a line: the lines after it move, and again at its undo.
 void BM_PasteTwoLinesInMillionLines(benchmark::State& state) {
-    LogModel& log = bigLog();
-    log.setPosition(log.lineStart(log.lineCount() / 2) + 2);
+    Log& log = bigLog();
+    log.cursor.setPosition(log.document.lineStart(log.document.lineCount() / 2) + 2);
     for (auto _ : state) {
-        log.paste(QStringLiteral("7*8=56\n1-1=0"));
-        log.undo();
+        log.cursor.paste(QStringLiteral("7*8=56\n1-1=0"));
+        log.cursor.undo();
     }
 }
 
 void BM_UndoRedoInMillionLines(benchmark::State& state) {
-    LogModel& log = bigLog();
-    log.setPosition(log.lineStart(log.lineCount() / 2) + 2);
-    log.insertBlock();
+    Log& log = bigLog();
+    log.cursor.setPosition(log.document.lineStart(log.document.lineCount() / 2) + 2);
+    log.cursor.insertBlock();
     for (auto _ : state) {
-        log.undo();
-        log.redo();
+        log.cursor.undo();
+        log.cursor.redo();
     }
 }
 

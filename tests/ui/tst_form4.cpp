@@ -654,7 +654,7 @@ void Form4Test::firstLineAndLinesOfTheirOwn() {
 
     // Text the user typed stays, and the next line goes on a line of its own.
     memo()->setFocus();
-    memo()->setPosition(memo()->model().length());
+    memo()->setPosition(memo()->document().length());
     QTest::keyClicks(memo(), QStringLiteral(" note"));
     QTest::mouseClick(control("Button2"), Qt::LeftButton);
     QCOMPARE(memo()->toPlainText(), QStringLiteral("2+3=5\n2+3=5 note\n2-3=-1"));
@@ -971,7 +971,7 @@ void Form4Test::appendKeepsViewAndCaret() {
         form_->plus(i, 1);
     }
     memo()->setFocus();
-    const int end = memo()->model().length();
+    const int end = memo()->document().length();
     switch (Caret(caret)) {
         case Caret::Start:
             memo()->setPosition(0);
@@ -997,7 +997,7 @@ void Form4Test::appendKeepsViewAndCaret() {
     form_->minus(7, 2);
     form_->delen(1, 3);
 
-    QCOMPARE(memo()->model().line(memo()->lineCount() - 1), QStringLiteral("1/3=0.333333333333333"));
+    QCOMPARE(memo()->document().line(memo()->lineCount() - 1), QStringLiteral("1/3=0.333333333333333"));
     QCOMPARE(memo()->lineCount(), 42);
     QCOMPARE(vertical->value(), viewBefore);
     QCOMPARE(memo()->firstVisibleLine(), viewBefore);

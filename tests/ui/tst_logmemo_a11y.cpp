@@ -617,7 +617,7 @@ void LogMemoA11yTest::sameNewsAndAnswersAsThePlainTextEdit() {
             const Step step = randomStep(random, plain->document()->characterCount() - 1);
             script += step.name() + QLatin1Char(' ');
             // As the text interface reads it: no-break spaces as they are.
-            const QString textBefore = logAccessible->textInterface()->text(0, log->model().length());
+            const QString textBefore = logAccessible->textInterface()->text(0, log->document().length());
             const int caretBefore = plain->textCursor().position();
             const std::pair<int, int> selectionBefore(plain->textCursor().anchor(), plain->textCursor().position());
             clearEvents();
@@ -946,7 +946,7 @@ void LogMemoA11yTest::extentsAndPoints() {
     for (int offset = 0; offset < logText->characterCount(); ++offset) {
         const QRect rect = logText->characterRect(offset);
         if (rect.isEmpty()) {
-            QVERIFY2(log->model().lineAt(offset).first > 4, qPrintable(QString::number(offset)));
+            QVERIFY2(log->document().lineAt(offset).first > 4, qPrintable(QString::number(offset)));
             continue;
         }
         ++shown;
@@ -954,7 +954,7 @@ void LogMemoA11yTest::extentsAndPoints() {
         if (viewport.contains(rect.center())) {
             QCOMPARE(logText->offsetAtPoint(rect.center()), offset);
         }
-        if (QString(log->model().line(log->model().lineAt(offset).first)).isEmpty()) {
+        if (QString(log->document().line(log->document().lineAt(offset).first)).isEmpty()) {
             continue;
         }
         const QRect reference = plainText->characterRect(offset).translated(-plainOrigin);
@@ -966,7 +966,7 @@ void LogMemoA11yTest::extentsAndPoints() {
                              QStringLiteral("%1: x %2 against %3").arg(offset).arg(ours.left()).arg(reference.left())));
         }
         // Down, line under line.
-        const int line = log->model().lineAt(offset).first;
+        const int line = log->document().lineAt(offset).first;
         QVERIFY2(std::abs(ours.top() - (firstTop + line * rect.height())) <= 1, qPrintable(QString::number(offset)));
     }
     QVERIFY(shown > 40);
@@ -1069,7 +1069,7 @@ void LogMemoA11yTest::scrollsToASubstring() {
     const QRect viewport(log.viewport()->mapToGlobal(QPoint(0, 0)), log.viewport()->size());
     clearEvents();
     for (const int line : {80, 3, 99, 100}) {
-        const int start = log.model().lineStart(line) + (line == 100 ? 200000 : 0);
+        const int start = log.document().lineStart(line) + (line == 100 ? 200000 : 0);
         text->scrollToSubstring(start, start + 3);
         QCoreApplication::processEvents();
         const QRect rect = text->characterRect(start);
@@ -1132,7 +1132,7 @@ void LogMemoA11yTest::boundedOnALongLine() {
              QStringLiteral("and"));
     QCOMPARE(text->textAtOffset(Long + 1 + 24 * 1000 + 12, QAccessible::SentenceBoundary, &start, &end),
              QStringLiteral("It is 2+3=5 and 7*8=56. "));
-    QVERIFY2(log.model().lastLaidOut() <= 4 * (1 << 16), qPrintable(QString::number(log.model().lastLaidOut())));
+    QVERIFY2(log.cursor().lastLaidOut() <= 4 * (1 << 16), qPrintable(QString::number(log.cursor().lastLaidOut())));
     qInfo("%d queries on lines of 10^7 characters in %lld ms", queries, timer.elapsed());
     // Generous: a query that built the whole text would take many times this.
     QVERIFY(timer.elapsed() < 20000);

@@ -1,6 +1,6 @@
 // The log's editing model against Qt's own plain text edit: seeded random scripts of
 // typing, the standard keys, the clipboard and the program's own lines, played on a
-// QPlainTextEdit (the log's widget, with Qt's key handling and paste) and on a LogModel
+// QPlainTextEdit (the log's widget, with Qt's key handling and paste) and on a LogCursor
 // from the same text, compared after every step: the lines, the caret, the anchor, undo
 // and redo, and the clipboard. Run once per keyboard scheme, picked by the platform theme
 // the test links in (QT_QPA_PLATFORMTHEME=vellaro-x11 and so on).
@@ -24,19 +24,29 @@
 #include <QtPlugin>
 
 #include "HistoryBudget.h"
-#include "LogModel.h"
+#include "LogCursor.h"
+#include "LogDocument.h"
 #include "plain_log.h"
 #include "scheme_in_force.h"
 #include "seed_rows.h"
 
 Q_IMPORT_PLUGIN(SchemeThemePlugin)
 
-using vellaro::ui::LogModel;
+using vellaro::ui::LogCursor;
+using vellaro::ui::LogDocument;
+using vellaro::ui::LogMetrics;
 
 namespace {
 
 // The plain text edit with the program's add(), as the log was.
 using Reference = vellaro::test::PlainLog;
+
+// The log without its view: its document, the metrics the view would fill, its cursor.
+struct Log {
+    LogDocument document;
+    LogMetrics metrics;
+    LogCursor cursor{document, metrics};
+};
 
 struct Snapshot {
     QStringList lines;
@@ -106,15 +116,15 @@ Snapshot snapshot(const QPlainTextEdit& edit) {
     return s;
 }
 
-Snapshot snapshot(const LogModel& model) {
+Snapshot snapshot(const Log& log) {
     Snapshot s;
-    for (int i = 0; i < model.lineCount(); ++i) {
-        s.lines << model.line(i);
+    for (int i = 0; i < log.document.lineCount(); ++i) {
+        s.lines << log.document.line(i);
     }
-    s.position = model.position();
-    s.anchor = model.anchor();
-    s.undo = model.isUndoAvailable();
-    s.redo = model.isRedoAvailable();
+    s.position = log.cursor.position();
+    s.anchor = log.cursor.anchor();
+    s.undo = log.document.isUndoAvailable();
+    s.redo = log.document.isRedoAvailable();
     s.clipboard = QGuiApplication::clipboard()->text();
     s.primary = primaryText();
     return s;
@@ -262,18 +272,18 @@ Step randomStep(QRandomGenerator& random) {
     return step;
 }
 
-void sendKey(QWidget* widget, LogModel* model, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+void sendKey(QWidget* widget, LogCursor* cursor, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     if (widget != nullptr) {
         QApplication::sendEvent(widget, &press);
         QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QApplication::sendEvent(widget, &release);
     } else {
-        model->handleKey(&press);
+        cursor->handleKey(&press);
     }
 }
 
-void play(Reference* edit, LogModel* model, const Step& step) {
+void play(Reference* edit, LogCursor* cursor, const Step& step) {
     switch (step.kind) {
         case Step::Type:
             for (const char32_t c : step.text.toUcs4()) {
@@ -281,12 +291,12 @@ void play(Reference* edit, LogModel* model, const Step& step) {
                 const int key = c == u'\t' ? int(Qt::Key_Tab)
                                 : c < 0x80 ? int(QChar(c).toUpper().unicode())
                                            : int(Qt::Key_unknown);
-                sendKey(edit, model, key, Qt::NoModifier, one);
+                sendKey(edit, cursor, key, Qt::NoModifier, one);
             }
             break;
         case Step::Press:
             for (int i = 0; i < step.repeat; ++i) {
-                sendKey(edit, model, step.key, step.modifiers, step.text);
+                sendKey(edit, cursor, step.key, step.modifiers, step.text);
             }
             break;
         case Step::Clipboard:
@@ -296,22 +306,25 @@ void play(Reference* edit, LogModel* model, const Step& step) {
             if (edit != nullptr) {
                 edit->add(step.text);
             } else {
-                model->append(step.text);
+                cursor->append(step.text);
             }
             break;
     }
 }
 
-// The model measures as the edit lays out: its font, text option, margin and width.
-void measureAs(LogModel& model, const QPlainTextEdit& edit) {
+// The cursor measures as the edit lays out: its font, text option, margin and width.
+void measureAs(Log& log, const QPlainTextEdit& edit) {
     const QTextDocument* document = edit.document();
-    model.setFont(document->defaultFont());
-    model.setTextOption(document->defaultTextOption());
-    model.setDocumentMargin(document->documentMargin());
+    if (log.metrics.font != document->defaultFont()) {
+        log.metrics.font = document->defaultFont();
+        log.document.forgetAdvances();
+    }
+    log.metrics.option = document->defaultTextOption();
+    log.metrics.margin = document->documentMargin();
     // The width its lines are laid out in, margins and all.
     const QTextLayout* layout = document->firstBlock().layout();
     const QTextLine line = layout != nullptr && layout->lineCount() > 0 ? layout->lineAt(0) : QTextLine();
-    model.setTextWidth(line.isValid() ? line.width() + 2 * document->documentMargin() : 0);
+    log.metrics.textWidth = line.isValid() ? line.width() + 2 * document->documentMargin() : 0;
 }
 
 // Steps written as text, for the named cases: "t:" types, "k:" presses a key sequence
@@ -380,7 +393,7 @@ private:
     QString compare(const QString& initial, const QList<Step>& steps, bool verbose);
 
     Reference edit_;
-    LogModel model_;
+    Log log_;
 };
 
 void LogModelParity::initTestCase() {
@@ -391,28 +404,27 @@ void LogModelParity::initTestCase() {
     edit_.resize(250, 120);
     edit_.show();
     QVERIFY(QTest::qWaitForWindowExposed(&edit_));
-    model_.setHooks({[](const QString& text, QClipboard::Mode mode) {
-                         if (mode == QClipboard::Clipboard || QGuiApplication::clipboard()->supportsSelection()) {
-                             QGuiApplication::clipboard()->setText(text, mode);
-                         }
-                     },
-                     [this](QClipboard::Mode mode) {
-                         if (mode == QClipboard::Clipboard || QGuiApplication::clipboard()->supportsSelection()) {
-                             model_.paste(QGuiApplication::clipboard()->text(mode));
-                         }
-                     },
-                     {}});
+    log_.cursor.setHooks({[](const QString& text, QClipboard::Mode mode) {
+                              if (mode == QClipboard::Clipboard || QGuiApplication::clipboard()->supportsSelection()) {
+                                  QGuiApplication::clipboard()->setText(text, mode);
+                              }
+                          },
+                          [this](QClipboard::Mode mode) {
+                              if (mode == QClipboard::Clipboard || QGuiApplication::clipboard()->supportsSelection()) {
+                                  log_.cursor.paste(QGuiApplication::clipboard()->text(mode));
+                              }
+                          }});
 }
 
 QString LogModelParity::compare(const QString& initial, const QList<Step>& steps, bool verbose) {
     edit_.setPlainText(initial);
-    model_.setPlainText(initial);
+    log_.cursor.setPlainText(initial);
     restoreClipboard(QGuiApplication::clipboard()->text(), QString());
     QStringList played;
     const Snapshot start = snapshot(edit_);
-    if (snapshot(model_) != start) {
+    if (snapshot(log_) != start) {
         return QStringLiteral("text \"%1\" as set:\n    edit:  %2\n    model: %3")
-                .arg(shown(initial), describe(start), describe(snapshot(model_)));
+                .arg(shown(initial), describe(start), describe(snapshot(log_)));
     }
     for (const Step& step : steps) {
         played << step.name();
@@ -421,9 +433,9 @@ QString LogModelParity::compare(const QString& initial, const QList<Step>& steps
         play(&edit_, nullptr, step);
         const Snapshot expected = snapshot(edit_);
         restoreClipboard(clipboard, primary);
-        measureAs(model_, edit_);
-        play(nullptr, &model_, step);
-        const Snapshot actual = snapshot(model_);
+        measureAs(log_, edit_);
+        play(nullptr, &log_.cursor, step);
+        const Snapshot actual = snapshot(log_);
         if (verbose) {
             qInfo("%s\n    edit:  %s\n    model: %s", qPrintable(step.name()), qPrintable(describe(expected)),
                   qPrintable(describe(actual)));
@@ -612,9 +624,9 @@ void LogModelParity::boundedWorkOnLongLines() {
     while (line.size() < 10'000'000) {
         line += unit;
     }
-    LogModel model;
-    measureAs(model, edit_);
-    model.setPlainText(QStringLiteral("short\n") + line + QStringLiteral("\nshort"));
+    Log log;
+    measureAs(log, edit_);
+    log.cursor.setPlainText(QStringLiteral("short\n") + line + QStringLiteral("\nshort"));
     const int middle = 6 + static_cast<int>(line.size() / 2 / unit.size() * unit.size());
     const struct {
         Qt::Key key;
@@ -633,49 +645,49 @@ void LogModelParity::boundedWorkOnLongLines() {
             {Qt::Key_Home, Qt::NoModifier, u""},        {Qt::Key_Return, Qt::NoModifier, u"\r"},
             {Qt::Key_Backspace, Qt::NoModifier, u"\b"},
     };
-    model.setPosition(middle);
+    log.cursor.setPosition(middle);
     // A step looks up to 2^16 either side, and a measurement of x a few thousand.
     constexpr int Bound = 2 * (1 << 16) + 4;
     for (const auto& press : presses) {
         QKeyEvent event(QEvent::KeyPress, press.key, press.modifiers, QString::fromUtf16(press.text));
-        model.handleKey(&event);
-        QVERIFY2(model.lastLaidOut() <= Bound,
+        log.cursor.handleKey(&event);
+        QVERIFY2(log.cursor.lastLaidOut() <= Bound,
                  qPrintable(QStringLiteral("%1 laid out %2 characters")
                                     .arg(QKeySequence(press.key | press.modifiers).toString())
-                                    .arg(model.lastLaidOut())));
+                                    .arg(log.cursor.lastLaidOut())));
     }
     // Enter and Backspace join the line again; the few keys that typed or deleted left
     // the rest of it as it was.
-    QCOMPARE(model.lineCount(), 3);
-    QVERIFY(std::abs(model.line(1).size() - line.size()) < 200'000);
+    QCOMPARE(log.document.lineCount(), 3);
+    QVERIFY(std::abs(log.document.line(1).size() - line.size()) < 200'000);
 }
 
 // The history keeps its budget: a run of large deletions lets the oldest go, a run of small
 // steps stays whole, and the last step can still be taken back.
 void LogModelParity::historyStaysWithinBudget() {
-    LogModel model;
-    measureAs(model, edit_);
-    model.setPlainText(QString());
+    Log log;
+    measureAs(log, edit_);
+    log.cursor.setPlainText(QString());
     for (int i = 0; i < 20; ++i) {
         // A text of its own each time, as another program's clipboard gives it.
-        model.paste(QString(4'000'000, QChar(u'0' + i % 10)));
-        model.selectAll();
-        model.deleteChar();
-        QVERIFY(model.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
+        log.cursor.paste(QString(4'000'000, QChar(u'0' + i % 10)));
+        log.cursor.selectAll();
+        log.cursor.deleteChar();
+        QVERIFY(log.document.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
     }
     // Typed and taken back: two steps each, every one of them kept.
     for (int i = 0; i < 20'000; ++i) {
-        model.insertText(QStringLiteral("x"));
-        model.deletePreviousChar();
+        log.cursor.insertText(QStringLiteral("x"));
+        log.cursor.deletePreviousChar();
     }
-    QVERIFY(model.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
-    model.undo();
-    QCOMPARE(model.line(0), QStringLiteral("x"));
+    QVERIFY(log.document.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
+    log.cursor.undo();
+    QCOMPARE(log.document.line(0), QStringLiteral("x"));
     for (int i = 0; i < 2 * 20'000 - 1; ++i) {
-        QVERIFY(model.isUndoAvailable());
-        model.undo();
+        QVERIFY(log.document.isUndoAvailable());
+        log.cursor.undo();
     }
-    QVERIFY(model.line(0).isEmpty());
+    QVERIFY(log.document.line(0).isEmpty());
 }
 
 // A paste of many lines is one step, as Qt's edit block is, however many records it makes:
@@ -691,36 +703,36 @@ void LogModelParity::largePasteIsOneUndoStep() {
             compare(QStringLiteral("abc"),
                     parse(QStringLiteral("c:") + lines + QStringLiteral("|k:Ctrl+V|t:x|k:Ctrl+Z|k:Ctrl+Z")), false);
     QVERIFY2(found.isEmpty(), qPrintable(found.left(2000)));
-    QCOMPARE(model_.toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(log_.document.toPlainText(), QStringLiteral("abc"));
 
-    LogModel model;
-    measureAs(model, edit_);
-    model.setPlainText(QStringLiteral("abc"));
+    Log log;
+    measureAs(log, edit_);
+    log.cursor.setPlainText(QStringLiteral("abc"));
     QString million;
     million.reserve(8'000'000);
     for (int i = 0; i < 1'000'000; ++i) {
         million += QStringLiteral("12+3=15\n");
     }
-    model.paste(million);
-    qInfo("history after a paste of 10^6 lines: %zu records, %.1f MB", model.historyRecords(),
-          double(model.historyMemory()) / (1 << 20));
-    QVERIFY(model.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
-    model.insertText(QStringLiteral("x"));
-    model.insertBlock();
-    model.undo();
-    model.undo();
-    model.undo();
-    QCOMPARE(model.toPlainText(), QStringLiteral("abc"));
+    log.cursor.paste(million);
+    qInfo("history after a paste of 10^6 lines: %zu records, %.1f MB", log.document.historyRecords(),
+          double(log.document.historyMemory()) / (1 << 20));
+    QVERIFY(log.document.historyMemory() <= vellaro::ui::HistoryMemoryBudget);
+    log.cursor.insertText(QStringLiteral("x"));
+    log.cursor.insertBlock();
+    log.cursor.undo();
+    log.cursor.undo();
+    log.cursor.undo();
+    QCOMPARE(log.document.toPlainText(), QStringLiteral("abc"));
 
     // A line of 10^7 characters pasted, then deleted: its text is what the history holds.
-    model.setPlainText(QString());
-    model.paste(QString(10'000'000, QLatin1Char('7')));
-    model.selectAll();
-    model.deleteChar();
-    qInfo("history after a line of 10^7 characters pasted and deleted: %zu records, %.1f MB", model.historyRecords(),
-          double(model.historyMemory()) / (1 << 20));
-    model.undo();
-    QCOMPARE(model.line(0).size(), 10'000'000);
+    log.cursor.setPlainText(QString());
+    log.cursor.paste(QString(10'000'000, QLatin1Char('7')));
+    log.cursor.selectAll();
+    log.cursor.deleteChar();
+    qInfo("history after a line of 10^7 characters pasted and deleted: %zu records, %.1f MB",
+          log.document.historyRecords(), double(log.document.historyMemory()) / (1 << 20));
+    log.cursor.undo();
+    QCOMPARE(log.document.line(0).size(), 10'000'000);
 }
 
 // Past the budget the oldest steps go, whole and first, and as many of the newest stay as the
@@ -730,34 +742,35 @@ void LogModelParity::largePasteIsOneUndoStep() {
 void LogModelParity::historyKeepsTheNewestSteps() {
     constexpr int Length = 1'000'000;  // of each deleted text
     const auto part = [](int i) { return QString(Length, QChar(u'a' + i % 26)); };
-    LogModel model;
-    measureAs(model, edit_);
+    Log log;
+    measureAs(log, edit_);
     const auto deleteLine = [&](int i) {
-        model.setPosition(model.lineStart(i));
-        model.setPosition(model.lineStart(i) + Length, true);
-        model.deleteChar();
+        log.cursor.setPosition(log.document.lineStart(i));
+        log.cursor.setPosition(log.document.lineStart(i) + Length, true);
+        log.cursor.deleteChar();
     };
     // What one such step costs the history.
-    model.setPlainText(part(0));
+    log.cursor.setPlainText(part(0));
     deleteLine(0);
-    const std::size_t step = model.historyMemory();
+    const std::size_t step = log.document.historyMemory();
     const auto most = static_cast<int>(vellaro::ui::HistoryMemoryBudget / step);
     const int steps = most + most / 4 + 1;
     QStringList lines;
     for (int i = 0; i < steps; ++i) {
         lines << part(i);
     }
-    model.setPlainText(lines.join(u'\n'));
+    log.cursor.setPlainText(lines.join(u'\n'));
     for (int i = steps - 1; i >= 0; --i) {
         deleteLine(i);
     }
-    QCOMPARE(model.length(), steps - 1);
+    QCOMPARE(log.document.length(), steps - 1);
     int kept = 0;
-    while (model.isUndoAvailable()) {
-        model.undo();
+    while (log.document.isUndoAvailable()) {
+        log.cursor.undo();
         ++kept;
         // The newest step is taken back: the texts deleted last are back, whole.
-        if (kept > steps || model.line(kept - 1) != part(kept - 1) || (kept < steps && !model.line(kept).isEmpty())) {
+        if (kept > steps || log.document.line(kept - 1) != part(kept - 1) ||
+            (kept < steps && !log.document.line(kept).isEmpty())) {
             QFAIL(qPrintable(QStringLiteral("undo %1 did not bring back line %2 alone").arg(kept).arg(kept - 1)));
         }
     }

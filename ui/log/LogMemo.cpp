@@ -60,7 +60,7 @@ LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(1);
     setTextWidth();
-    model_.setHooks({
+    cursor_.setHooks({
             [this](const QString& text, QClipboard::Mode mode) {
                 // While a paste waits, the selection it replaces is not the user's to claim.
                 if (mode != QClipboard::Selection || pendingPastes_.empty()) {
@@ -68,9 +68,9 @@ LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
                 }
             },
             [this](QClipboard::Mode mode) { pasteFrom(mode, true); },
-            [this](int position, const QString& removed, const QString& inserted) {
-                modelEdited(position, removed, inserted);
-            },
+    });
+    document_.setEdited([this](int position, const QString& removed, const QString& inserted) {
+        documentEdited(position, removed, inserted);
     });
     adjustScrollBars();
 }
@@ -79,7 +79,7 @@ LogMemo::~LogMemo() = default;
 
 // --- the text and its edits -------------------------------------------------------------
 
-void LogMemo::modelEdited(int position, const QString& removed, const QString& inserted) {
+void LogMemo::documentEdited(int position, const QString& removed, const QString& inserted) {
     ++revision_;
     noteChange(position, sizeOf(removed), sizeOf(inserted));
     // A clicked word or line moves with the text, as a text cursor does.
@@ -121,7 +121,7 @@ void LogMemo::tellEdits() {
     if (edits.size() == 1) {
         inserted = edits.front().inserted;
     } else {
-        inserted = textBetween(model_, from, from + change.length);
+        inserted = document_.text(from, from + change.length);
     }
     // What the part held: its text now, with the edits taken back from the last.
     QString removed = edits.size() == 1 ? edits.front().removed : inserted;
@@ -144,8 +144,8 @@ void LogMemo::changed(const State& before, bool showCaret, bool selectedAll) {
     const bool textMoved = before.revision != revision_;
     // Against what was last told, not what the step began with: a step within a step (a
     // paste that lands while its key is handled) tells of its caret once.
-    const bool caretMoved = told_.position != model_.position();
-    const bool selectionMoved = caretMoved || told_.anchor != model_.anchor();
+    const bool caretMoved = told_.position != cursor_.position();
+    const bool selectionMoved = caretMoved || told_.anchor != cursor_.anchor();
     const bool hadSelection = told_.anchor != told_.position;
     told_ = state();
     const int top = top_;
@@ -178,16 +178,16 @@ void LogMemo::changed(const State& before, bool showCaret, bool selectedAll) {
     }
     const auto tellCaret = [&] {
         if (caretMoved) {
-            notifyAccessibility(QAccessibleTextCursorEvent(this, model_.position()));
+            notifyAccessibility(QAccessibleTextCursorEvent(this, cursor_.position()));
             emit cursorPositionChanged();
             QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
         }
     };
     const auto tellSelection = [&] {
-        if (selectionMoved && (hadSelection || model_.hasSelection())) {
+        if (selectionMoved && (hadSelection || cursor_.hasSelection())) {
             // From the anchor to the caret, as the plain text edit gives it.
-            QAccessibleTextSelectionEvent event(this, model_.anchor(), model_.position());
-            event.setCursorPosition(model_.position());
+            QAccessibleTextSelectionEvent event(this, cursor_.anchor(), cursor_.position());
+            event.setCursorPosition(cursor_.position());
             notifyAccessibility(std::move(event));
             emit selectionChanged();
         }
@@ -204,12 +204,12 @@ void LogMemo::changed(const State& before, bool showCaret, bool selectedAll) {
 
 void LogMemo::setPlainText(const QString& text) {
     const State before = state();
-    const QString old = QAccessible::isActive() ? textBetween(model_, 0, model_.length()) : QString();
+    const QString old = QAccessible::isActive() ? document_.text(0, document_.length()) : QString();
     emptied();
-    model_.setPlainText(text);
+    cursor_.setPlainText(text);
     if (QAccessible::isActive()) {
         // All of the old text goes, all of the new comes.
-        edits_ = {{0, old, QString()}, {0, QString(), textBetween(model_, 0, model_.length())}};
+        edits_ = {{0, old, QString()}, {0, QString(), document_.text(0, document_.length())}};
     }
     ++revision_;
     change_.clear();
@@ -262,48 +262,48 @@ void LogMemo::newTextLaidOut() {
         widestLine_ += lineCount() - 1;
     }
     for (int line = 0; line < lineCount(); ++line) {
-        model_.setMeasuredWidth(line, -1);
+        document_.setMeasuredWidth(line, -1);
     }
 }
 
 void LogMemo::add(const QString& line) {
     commitPreedit();
-    // The model keeps the caret and the selection where they are; the view stays too.
+    // The cursor keeps the caret and the selection where they are; the view stays too.
     const State before = state();
-    model_.append(line);
+    cursor_.append(line);
     changed(before, false);
 }
 
 void LogMemo::setSelection(int anchor, int position) {
     edit([&] {
-        model_.setPosition(anchor);
-        model_.setPosition(position, true);
+        cursor_.setPosition(anchor);
+        cursor_.setPosition(position, true);
     });
 }
 
 void LogMemo::replace(int from, int to, const QString& text) {
     edit([&] {
-        model_.setPosition(from);
-        model_.setPosition(to, true);
-        model_.paste(text);
-        if (text.isEmpty() && model_.hasSelection()) {
-            model_.removeSelectedText();
+        cursor_.setPosition(from);
+        cursor_.setPosition(to, true);
+        cursor_.paste(text);
+        if (text.isEmpty() && cursor_.hasSelection()) {
+            cursor_.removeSelectedText();
         }
     });
 }
 
 void LogMemo::selectAll() {
     const State before = state();
-    model_.selectAll();
+    cursor_.selectAll();
     changed(before, true, true);
 }
 
 void LogMemo::cut() {
-    edit([&] { model_.cut(); });
+    edit([&] { cursor_.cut(); });
 }
 
 void LogMemo::copy() const {
-    model_.copy();
+    cursor_.copy();
 }
 
 void LogMemo::paste() {
@@ -311,15 +311,15 @@ void LogMemo::paste() {
 }
 
 void LogMemo::del() {
-    edit([&] { model_.removeSelectedText(); });
+    edit([&] { cursor_.removeSelectedText(); });
 }
 
 void LogMemo::undo() {
-    edit([&] { model_.undo(); });
+    edit([&] { cursor_.undo(); });
 }
 
 void LogMemo::redo() {
-    edit([&] { model_.redo(); });
+    edit([&] { cursor_.redo(); });
 }
 
 void LogMemo::clear() {
@@ -335,7 +335,7 @@ void LogMemo::pasteFrom(QClipboard::Mode mode) {
 // that comes meanwhile waits behind the paste. A key's paste leaves the primary selection
 // what it leaves selected, once it is in, as Qt's key does after its paste.
 void LogMemo::pasteFrom(QClipboard::Mode mode, bool byKey) {
-    const PendingPastes::Id paste = pendingPastes_.add(model_.selectionStart(), model_.selectionEnd());
+    const PendingPastes::Id paste = pendingPastes_.add(cursor_.selectionStart(), cursor_.selectionEnd());
     ClipboardReader::instance().read(mode, this, [this, paste, byKey](const QString& pasted) {
         const std::optional<PendingPastes::Range> range = pendingPastes_.take(paste);
         if (range && !pasted.isEmpty()) {
@@ -360,18 +360,18 @@ void LogMemo::releaseInput() {
 // Pastes over range, where the paste was asked for, as one step of the user's: a caret
 // still at the paste goes after it, one the user has moved on keeps its place.
 void LogMemo::landPaste(PendingPastes::Range range, const QString& pasted) {
-    const int position = model_.position();
-    const int anchor = model_.anchor();
-    const bool atPaste = model_.selectionStart() == range.from && model_.selectionEnd() == range.to;
+    const int position = cursor_.position();
+    const int anchor = cursor_.anchor();
+    const bool atPaste = cursor_.selectionStart() == range.from && cursor_.selectionEnd() == range.to;
     edit(
             [&] {
-                model_.setPosition(range.from);
-                model_.setPosition(range.to, true);
-                model_.paste(pasted);
+                cursor_.setPosition(range.from);
+                cursor_.setPosition(range.to, true);
+                cursor_.paste(pasted);
                 if (!atPaste) {
                     const int length = sizeOf(pasted);
-                    model_.setPosition(PendingPastes::placeAfter(anchor, range, length));
-                    model_.setPosition(PendingPastes::placeAfter(position, range, length), true);
+                    cursor_.setPosition(PendingPastes::placeAfter(anchor, range, length));
+                    cursor_.setPosition(PendingPastes::placeAfter(position, range, length), true);
                 }
             },
             atPaste);
@@ -380,7 +380,7 @@ void LogMemo::landPaste(PendingPastes::Range range, const QString& pasted) {
 // --- geometry ---------------------------------------------------------------------------
 
 qreal LogMemo::margin() const {
-    return model_.documentMargin();
+    return metrics_.margin;
 }
 
 // Laid out once per font and screen: every line's place, the scroll bars and each paint
@@ -424,23 +424,23 @@ int LogMemo::linesInView() const {
 }
 
 void LogMemo::measure(int line) const {
-    if (model_.measuredWidth(line) >= 0) {
+    if (document_.measuredWidth(line) >= 0) {
         return;
     }
-    const int size = sizeOf(model_.line(line));
-    if (size > LogModel::WholeLine) {
-        measured(line, static_cast<float>(model_.averageAdvance(line) * size));
+    const int size = sizeOf(document_.line(line));
+    if (size > LogCursor::WholeLine) {
+        measured(line, static_cast<float>(cursor_.averageAdvance(line) * size));
     } else if (line >= top_ && line <= top_ + linesInView() + 1 && composition_.isEmpty() &&
-               !model_.line(line).contains(u'\t')) {
+               !document_.line(line).contains(u'\t')) {
         // A line in view is laid out once, to be measured and drawn; one with tabs is
         // measured at the document's edge, where Qt's tab stops start.
         const QTextLine textLine = shown(line).layout->lineAt(0);
-        if (model_.measuredWidth(line) < 0) {  // laid out before, unchanged since
+        if (document_.measuredWidth(line) < 0) {  // laid out before, unchanged since
             measured(line, textLine.isValid() ? static_cast<float>(textLine.naturalTextWidth()) : 0);
         }
     } else {
-        QTextLayout layout(model_.line(line), font());
-        layout.setTextOption(model_.textOption());
+        QTextLayout layout(document_.line(line), font());
+        layout.setTextOption(metrics_.option);
         layout.beginLayout();
         QTextLine textLine = layout.createLine();
         if (textLine.isValid()) {
@@ -458,7 +458,7 @@ qreal LogMemo::documentWidth() const {
 // The widest width ever laid out stays, as in the plain text edit, until the widest line is
 // laid out narrower: then the lines laid out now are counted again.
 void LogMemo::measured(int line, float width) const {
-    model_.setMeasuredWidth(line, width);
+    document_.setMeasuredWidth(line, width);
     const qreal wide = qreal{width} + 2 * margin();
     const qreal before = widest_;
     if (wide > widest_) {
@@ -467,7 +467,7 @@ void LogMemo::measured(int line, float width) const {
     } else if (line == widestLine_ && wide < widest_) {
         widest_ = 0;
         for (int i = 0; i < lineCount(); ++i) {
-            const float known = model_.measuredWidth(i);
+            const float known = document_.measuredWidth(i);
             if (known >= 0 && qreal{known} + 2 * margin() > widest_) {
                 widest_ = qreal{known} + 2 * margin();
                 widestLine_ = i;
@@ -511,30 +511,30 @@ int LogMemo::relayoutChange() {
     }
     const int from = change_.from;
     const int changed = change_.oldLength + change_.length;
-    const int first = model_.lineAt(std::min(from, model_.length())).first;
+    const int first = document_.lineAt(std::min(from, document_.length())).first;
     const int added = lineCount() - linesBefore_;
     // Lines that came after a line's end, as the program's do, leave that line as it was
     // drawn: what is laid out anew and repainted starts below it.
     const bool after =
-            added > 0 && change_.oldLength == 0 && from == model_.lineStart(first) + sizeOf(model_.line(first));
+            added > 0 && change_.oldLength == 0 && from == document_.lineStart(first) + sizeOf(document_.line(first));
     const int firstChanged = after ? first + 1 : first;
     forgetShown(firstChanged);
     // The layout looks for the change's last line at its end counted in the new text. Past
     // the text's end there is none: every line on from the first is laid out again, and the
     // widest line's number moves as if the change had ended before the first line.
     const int end = std::max(0, from + changed - 1);
-    const bool endPastText = end > model_.length();
-    const int last = endPastText ? -1 : model_.lineAt(end).first;
+    const bool endPastText = end > document_.length();
+    const int last = endPastText ? -1 : document_.lineAt(end).first;
     change_.clear();
     linesBefore_ = lineCount();
     if (first == last && added == 0) {
-        model_.setMeasuredWidth(first, -1);
+        document_.setMeasuredWidth(first, -1);
         measure(first);
         reach(first);  // the line is repainted where it is found
         return first;
     }
     for (int line = first; line <= (endPastText ? lineCount() - 1 : last); ++line) {
-        model_.setMeasuredWidth(line, -1);
+        document_.setMeasuredWidth(line, -1);
     }
     if (added == 0) {
         return first;
@@ -543,7 +543,7 @@ int LogMemo::relayoutChange() {
         widestLine_ += added;
     }
     if (lineCount() == 1) {
-        const float known = model_.measuredWidth(0);
+        const float known = document_.measuredWidth(0);
         widest_ = known >= 0 ? qreal{known} + 2 * margin() : 0;
         widestLine_ = 0;
     }
@@ -582,12 +582,15 @@ void LogMemo::reach(int line) const {
 // A new width lays every line out again, as the plain text edit's layout does: until they
 // show, the document is as wide as the view.
 void LogMemo::setTextWidth() {
-    model_.setFont(font());
-    if (model_.textWidth() != viewport()->width()) {
-        model_.setTextWidth(viewport()->width());
+    if (metrics_.font != font()) {
+        metrics_.font = font();
+        document_.forgetAdvances();
+    }
+    if (metrics_.textWidth != viewport()->width()) {
+        metrics_.textWidth = viewport()->width();
         widest_ = viewport()->width();  // the widest line's number stays, as in Qt's layout
         for (int i = 0; i < lineCount(); ++i) {
-            model_.setMeasuredWidth(i, -1);
+            document_.setMeasuredWidth(i, -1);
         }
     }
     forgetShown();
@@ -673,7 +676,7 @@ qreal LogMemo::horizontalOffset() const {
 void LogMemo::ensureCaretVisible() {
     const QRect visible = viewport()->rect();
     const QRect caret = cursorRect();
-    const int line = model_.lineAt(model_.position()).first;
+    const int line = document_.lineAt(cursor_.position()).first;
     const qreal height = lineHeight();
     if (caret.top() < visible.top() || caret.bottom() > visible.bottom()) {
         const qreal offset = top_ * height - (top_ == 0 ? margin() : 0);
@@ -707,18 +710,18 @@ void LogMemo::pageUpDown(bool down, bool keepAnchor) {
     ensureCaretVisible();
     const qreal height = lineHeight();
     const auto offset = [&] { return top_ == 0 ? -margin() : qreal(0); };
-    const auto caretY = [&] { return (model_.lineAt(model_.position()).first - top_) * height; };
+    const auto caretY = [&] { return (document_.lineAt(cursor_.position()).first - top_) * height; };
     if (!pageY_) {
         pageY_ = caretY() - offset();
     }
     qreal lastY = pageView(down, *pageY_);
     lastY += offset();  // where the view is now
-    const LogModel::Move step = down ? LogModel::Move::Down : LogModel::Move::Up;
+    const LogCursor::Move step = down ? LogCursor::Move::Down : LogCursor::Move::Up;
     paging_ = true;
     edit([&] {
         bool moved = false;
         do {
-            moved = model_.move(step, keepAnchor);
+            moved = cursor_.move(step, keepAnchor);
         } while (moved && (down ? caretY() < lastY : caretY() > lastY));
     });
     paging_ = false;
@@ -810,11 +813,11 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
         entry.x = 0;
         const QTextLine textLine = entry.layout->lineAt(0);
         const auto width = static_cast<float>(textLine.naturalTextWidth());
-        if (textLine.isValid() && composition_.isEmpty() && width != model_.measuredWidth(line)) {
+        if (textLine.isValid() && composition_.isEmpty() && width != document_.measuredWidth(line)) {
             measured(line, width);
         }
     } else {
-        entry.x = margin() + model_.averageAdvance(line) * part.from;
+        entry.x = margin() + cursor_.averageAdvance(line) * part.from;
         measure(line);
     }
     shown_.push_back(std::move(entry));
@@ -824,18 +827,18 @@ const LogMemo::Shown& LogMemo::shown(int line) const {
 // What is laid out of a line to show it: the whole of a short line; of a long one the part
 // in view, and a margin of characters either side, never more than the view can hold.
 LogMemo::ShownPart LogMemo::shownPart(int line) const {
-    const QString& text = model_.line(line);
+    const QString& text = document_.line(line);
     const int size = sizeOf(text);
     const qsizetype most = 4 * (static_cast<qsizetype>(viewport()->width()) + 1) + 2 * PartMargin;
     // A right-to-left line is aligned to the right edge and runs on to the left, out of
     // reach of the bar, as the plain text edit lays it out: only its start can show.
-    if (size > LogModel::WholeLine && model_.isLaidOutRightToLeft(line)) {
+    if (size > LogCursor::WholeLine && document_.isLaidOutRightToLeft(line)) {
         return {0, pairEnd(text, static_cast<int>(std::min<qsizetype>(size, most))), true, true};
     }
-    if (size <= LogModel::WholeLine) {
+    if (size <= LogCursor::WholeLine) {
         return {0, size, true, false};
     }
-    const qreal average = std::max<qreal>(model_.averageAdvance(line), 1e-3);
+    const qreal average = std::max<qreal>(cursor_.averageAdvance(line), 1e-3);
     const qreal left = horizontalOffset() - margin();
     const qreal right = left + viewport()->width();
     int from = static_cast<int>(std::clamp<qreal>(std::floor(left / average) - PartMargin, 0, size));
@@ -848,10 +851,10 @@ LogMemo::ShownPart LogMemo::shownPart(int line) const {
 // The part laid out as the plain text edit lays out a block, with the composition where
 // the caret is; a part of a long line from its left edge.
 std::unique_ptr<QTextLayout> LogMemo::layOut(int line, const ShownPart& part) const {
-    const QString& text = model_.line(line);
+    const QString& text = document_.line(line);
     auto layout = std::make_unique<QTextLayout>(
             part.from == 0 && part.to == sizeOf(text) ? text : text.mid(part.from, part.to - part.from), font());
-    QTextOption option = model_.textOption();
+    QTextOption option = metrics_.option;
     if (!part.whole) {
         // A part is laid out from its left edge, whatever its direction.
         option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
@@ -864,7 +867,7 @@ std::unique_ptr<QTextLayout> LogMemo::layOut(int line, const ShownPart& part) co
     if (textLine.isValid()) {
         textLine.setLeadingIncluded(true);
         if (part.whole) {
-            const qreal width = model_.textWidth() > 0 ? model_.textWidth() - 2 * margin() : qreal(INT_MAX);
+            const qreal width = metrics_.textWidth > 0 ? metrics_.textWidth - 2 * margin() : qreal(INT_MAX);
             textLine.setLineWidth(width);
             textLine.setPosition(QPointF(margin(), 0));
         } else {
@@ -877,8 +880,8 @@ std::unique_ptr<QTextLayout> LogMemo::layOut(int line, const ShownPart& part) co
 }
 
 void LogMemo::showComposition(QTextLayout& layout, int line, const ShownPart& part) const {
-    if (!composition_.isEmpty() && model_.lineAt(model_.position()).first == line) {
-        const int column = model_.lineAt(model_.position()).second - part.from;
+    if (!composition_.isEmpty() && document_.lineAt(cursor_.position()).first == line) {
+        const int column = document_.lineAt(cursor_.position()).second - part.from;
         if (column >= 0 && column <= part.to - part.from) {
             layout.setPreeditArea(column, composition_.text);
             QList<QTextLayout::FormatRange> formats;
@@ -902,10 +905,10 @@ qreal LogMemo::xOf(int line, int column) const {
         }
         return part.x + textLine.cursorToX(at);
     }
-    if (model_.isLaidOutRightToLeft(line)) {
-        return model_.textWidth() - margin() - model_.averageAdvance(line) * column;
+    if (document_.isLaidOutRightToLeft(line)) {
+        return metrics_.textWidth - margin() - cursor_.averageAdvance(line) * column;
     }
-    return margin() + model_.averageAdvance(line) * column;
+    return margin() + cursor_.averageAdvance(line) * column;
 }
 
 int LogMemo::columnAt(int line, qreal x) const {
@@ -915,11 +918,11 @@ int LogMemo::columnAt(int line, qreal x) const {
         return 0;
     }
     const int column = part.from + textLine.xToCursor(x - part.x);
-    return std::clamp(column, 0, sizeOf(model_.line(line)));
+    return std::clamp(column, 0, sizeOf(document_.line(line)));
 }
 
 QRect LogMemo::cursorRect() const {
-    const auto [line, column] = model_.lineAt(model_.position());
+    const auto [line, column] = document_.lineAt(cursor_.position());
     reach(line);
     // Rounded where the document has it, then scrolled, as the plain text edit gives it.
     const int x = qRound(xOf(line, column)) - static_cast<int>(horizontalOffset());
@@ -932,7 +935,7 @@ QRect LogMemo::cursorRect() const {
 // over its letter without an advance of its own gets its ink. Nothing for a character
 // outside what is laid out, or a tab, whose width its stop gives.
 std::optional<std::pair<qreal, qreal>> LogMemo::glyphSpan(int line, int column) const {
-    const QString& text = model_.line(line);
+    const QString& text = document_.line(line);
     if (column >= sizeOf(text) || text[column] == u'\t') {
         return std::nullopt;
     }
@@ -973,7 +976,7 @@ std::optional<std::pair<qreal, qreal>> LogMemo::glyphSpan(int line, int column) 
 }
 
 QRect LogMemo::characterRect(int position) const {
-    const auto [line, column] = model_.lineAt(std::clamp(position, 0, model_.length()));
+    const auto [line, column] = document_.lineAt(std::clamp(position, 0, document_.length()));
     if (line < top_ || line > top_ + linesInView() + 1) {
         return {};
     }
@@ -983,7 +986,7 @@ QRect LogMemo::characterRect(int position) const {
         std::tie(left, right) = *span;
     } else {
         left = xOf(line, column);
-        const int size = sizeOf(model_.line(line));
+        const int size = sizeOf(document_.line(line));
         right = column < size ? xOf(line, column + 1) : left + QFontMetricsF(font()).horizontalAdvance(u' ');
     }
     const qreal from = std::min(left, right) - horizontalOffset();
@@ -1001,8 +1004,8 @@ int LogMemo::characterAt(const QPoint& point) const {
         return nearest;
     }
     const int line = lineAtY(point.y());
-    const int start = model_.lineStart(line);
-    const QString& text = model_.line(line);
+    const int start = document_.lineStart(line);
+    const QString& text = document_.line(line);
     // A mark drawn on its letter is the letter's point: it counts only where no letter is.
     const auto holds = [&](int column, bool marks) {
         if (text[column].isMark() != marks) {
@@ -1041,10 +1044,10 @@ int LogMemo::positionAt(const QPoint& point) const {
     }
     const int last = lineCount() - 1;
     if (point.y() >= lineTop(last) + lineHeight()) {
-        return model_.length();
+        return document_.length();
     }
     const int line = lineAtY(point.y());
-    return model_.lineStart(line) + columnAt(line, point.x() + horizontalOffset());
+    return document_.lineStart(line) + columnAt(line, point.x() + horizontalOffset());
 }
 
 // --- painting ------------------------------------------------------------------------------
@@ -1069,9 +1072,9 @@ void LogMemo::paintEvent(QPaintEvent* event) {
     // The selection hides while the focus is elsewhere, as the log's memo hides it on exit;
     // it stays, and shows again as it was when the focus comes back.
     const bool selectionShown = hasFocus();
-    const int selectionStart = selectionShown ? model_.selectionStart() : 0;
-    const int selectionEnd = selectionShown ? model_.selectionEnd() : 0;
-    const int caretLine = model_.lineAt(model_.position()).first;
+    const int selectionStart = selectionShown ? cursor_.selectionStart() : 0;
+    const int selectionEnd = selectionShown ? cursor_.selectionEnd() : 0;
+    const int caretLine = document_.lineAt(cursor_.position()).first;
     const int height = static_cast<int>(lineHeight());
     const int first = lineAtY(area.top());
     for (int line = first; line < lineCount(); ++line) {
@@ -1084,8 +1087,8 @@ void LogMemo::paintEvent(QPaintEvent* event) {
         }
         const Shown& part = shown(line);
         laidOutLastPaint_ += part.to - part.from;
-        const int start = model_.lineStart(line);
-        const int length = sizeOf(model_.line(line));
+        const int start = document_.lineStart(line);
+        const int length = sizeOf(document_.line(line));
         QList<QTextLayout::FormatRange> selections;
         if (selectionStart < start + length + 1 && selectionEnd > start && selectionEnd > selectionStart) {
             // A selection past the line's end takes its line break too, drawn a blank wide.
@@ -1099,7 +1102,7 @@ void LogMemo::paintEvent(QPaintEvent* event) {
         const QPointF origin(part.x - horizontalOffset(), y);
         part.layout->draw(&painter, origin, selections, area);
         const bool caretShown = (blink_.on() && hasFocus()) || !composition_.isEmpty();
-        const int column = model_.lineAt(model_.position()).second;
+        const int column = document_.lineAt(cursor_.position()).second;
         if (line == caretLine && caretShown && column >= part.from && column <= part.to) {
             int at = column - part.from;
             if (!composition_.isEmpty()) {
@@ -1108,7 +1111,7 @@ void LogMemo::paintEvent(QPaintEvent* event) {
             part.layout->drawCursor(&painter, origin, at, CaretWidth);
         }
         if (dropCaret_ >= 0) {
-            const auto [dropLine, dropColumn] = model_.lineAt(dropCaret_);
+            const auto [dropLine, dropColumn] = document_.lineAt(dropCaret_);
             if (dropLine == line && dropColumn >= part.from && dropColumn <= part.to) {
                 part.layout->drawCursor(&painter, origin, dropColumn - part.from, CaretWidth);
             }
@@ -1151,13 +1154,13 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
     const bool copying = event->matches(QKeySequence::Copy);
     const bool keepView = copying || event->matches(QKeySequence::SelectAll);
     const State before = state();
-    const bool moves = LogModel::movesCaret(*event);
+    const bool moves = LogCursor::movesCaret(*event);
     if (!keepView && !moves) {
         // Qt repaints the selection and the caret before a key that is not a move, a lone
         // Shift or Ctrl too, finding each by laying out the lines towards it.
-        reachSelection(model_.anchor(), model_.position());
+        reachSelection(cursor_.anchor(), cursor_.position());
     }
-    if (!model_.handleKey(event)) {
+    if (!cursor_.handleKey(event)) {
         event->ignore();  // a key that does nothing leaves the view alone
         return;
     }
@@ -1165,12 +1168,13 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
     if (moves) {
         // After a move, once the caret is in view, what changed of the selection, or the old
         // and the new selection: each found from the new top line.
-        const bool grew = before.anchor != before.position && model_.hasSelection() && model_.anchor() == before.anchor;
+        const bool grew =
+                before.anchor != before.position && cursor_.hasSelection() && cursor_.anchor() == before.anchor;
         if (grew) {
-            reachSelection(before.position, model_.position(), false);
+            reachSelection(before.position, cursor_.position(), false);
         } else {
             reachSelection(before.anchor, before.position);
-            reachSelection(model_.anchor(), model_.position());
+            reachSelection(cursor_.anchor(), cursor_.position());
         }
     }
     event->accept();
@@ -1186,11 +1190,11 @@ void LogMemo::inputMethodEvent(QInputMethodEvent* event) {
     edit([&] {
         if (event->replacementLength() > 0 || !event->commitString().isEmpty()) {
             if (event->replacementLength() > 0) {
-                const int at = model_.position() + event->replacementStart();
-                model_.setPosition(at);
-                model_.setPosition(at + event->replacementLength(), true);
+                const int at = cursor_.position() + event->replacementStart();
+                cursor_.setPosition(at);
+                cursor_.setPosition(at + event->replacementLength(), true);
             }
-            model_.insertText(event->commitString());
+            cursor_.insertText(event->commitString());
         }
         setPreedit(*event);
     });
@@ -1213,11 +1217,11 @@ void LogMemo::commitPreedit() {
 }
 
 QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
-    const auto [line, column] = model_.lineAt(model_.position());
+    const auto [line, column] = document_.lineAt(cursor_.position());
     // The caret's line, or the part of a long line around the caret.
-    const QString& text = model_.line(line);
-    const int from = std::max(0, column - LogModel::WholeLine / 2);
-    const int to = std::min(sizeOf(text), column + LogModel::WholeLine / 2);
+    const QString& text = document_.line(line);
+    const int from = std::max(0, column - LogCursor::WholeLine / 2);
+    const int to = std::min(sizeOf(text), column + LogCursor::WholeLine / 2);
     switch (query) {
         case Qt::ImEnabled:
             return isEnabled();
@@ -1231,15 +1235,15 @@ QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImCursorPosition:
             return column - from;
         case Qt::ImAnchorPosition: {
-            const auto [anchorLine, anchorColumn] = model_.lineAt(model_.anchor());
+            const auto [anchorLine, anchorColumn] = document_.lineAt(cursor_.anchor());
             return anchorLine == line ? std::clamp(anchorColumn - from, 0, to - from) : column - from;
         }
         case Qt::ImSurroundingText:
             return text.mid(from, to - from);
         case Qt::ImCurrentSelection:
-            return model_.selectedText();
+            return cursor_.selectedText();
         case Qt::ImAbsolutePosition:
-            return model_.position();
+            return cursor_.position();
         case Qt::ImMaximumTextLength:
             return QVariant();
         default:
@@ -1253,20 +1257,20 @@ QVariant LogMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 // Where QTextCursor's StartOfWord goes from position; nothing where it does not move.
 std::optional<int> LogMemo::startOfWord(int position) const {
-    const auto [line, column] = model_.lineAt(position);
-    const std::optional<int> start = ui::startOfWord(model_.line(line), column,
-                                                     [&](int from) { return model_.previousInLine(line, from, true); });
-    return start ? std::optional<int>(model_.lineStart(line) + *start) : std::nullopt;
+    const auto [line, column] = document_.lineAt(position);
+    const std::optional<int> start = ui::startOfWord(
+            document_.line(line), column, [&](int from) { return cursor_.previousInLine(line, from, true); });
+    return start ? std::optional<int>(document_.lineStart(line) + *start) : std::nullopt;
 }
 
 // Where QTextCursor's EndOfWord goes from position; nothing at the end of a line.
 std::optional<int> LogMemo::endOfWord(int position) const {
-    const auto [line, column] = model_.lineAt(position);
-    const QString& text = model_.line(line);
+    const auto [line, column] = document_.lineAt(position);
+    const QString& text = document_.line(line);
     if (column >= sizeOf(text)) {
         return std::nullopt;
     }
-    return model_.lineStart(line) + ui::endOfWord(text, column, sizeOf(text));
+    return document_.lineStart(line) + ui::endOfWord(text, column, sizeOf(text));
 }
 
 // Whether a clicked word or line still selects anything: an empty line's triple click,
@@ -1278,7 +1282,7 @@ bool LogMemo::selects(const std::optional<Selection>& clicked) {
 // The caret where the mouse put it; a move without the anchor forgets the word or the line
 // a double or triple click selected, as the plain text edit does.
 void LogMemo::setMouseCaret(int position, bool keepAnchor) {
-    model_.setPosition(position, keepAnchor);
+    cursor_.setPosition(position, keepAnchor);
     if (!keepAnchor) {
         clickedWord_.reset();
         clickedLine_.reset();
@@ -1289,25 +1293,25 @@ void LogMemo::setMouseCaret(int position, bool keepAnchor) {
 void LogMemo::extendByLines(int position) {
     const Selection line = *clickedLine_;
     if (position >= line.from && position <= line.to) {
-        model_.setPosition(line.from);
-        model_.setPosition(line.to, true);
+        cursor_.setPosition(line.from);
+        cursor_.setPosition(line.to, true);
         return;
     }
-    const auto [index, column] = model_.lineAt(position);
+    const auto [index, column] = document_.lineAt(position);
     if (position < line.to) {
-        model_.setPosition(line.to);
-        model_.setPosition(model_.lineStart(index), true);
+        cursor_.setPosition(line.to);
+        cursor_.setPosition(document_.lineStart(index), true);
     } else {
-        model_.setPosition(line.from);
-        const int end = model_.lineStart(index) + sizeOf(model_.line(index));
-        model_.setPosition(std::min(end + 1, model_.length()), true);
+        cursor_.setPosition(line.from);
+        const int end = document_.lineStart(index) + sizeOf(document_.line(index));
+        cursor_.setPosition(std::min(end + 1, document_.length()), true);
     }
     selectionToPrimary();  // at once, as Qt's extension does, before the button is up
 }
 
 void LogMemo::selectionToPrimary() const {
-    if (model_.hasSelection() && pendingPastes_.empty()) {
-        toClipboard(model_.selectedText(), QClipboard::Selection);
+    if (cursor_.hasSelection() && pendingPastes_.empty()) {
+        toClipboard(cursor_.selectedText(), QClipboard::Selection);
     }
 }
 
@@ -1316,29 +1320,29 @@ void LogMemo::selectionToPrimary() const {
 void LogMemo::extendByWords(int position, qreal x) {
     const Selection word = *clickedWord_;
     if (position >= word.from && position <= word.to) {
-        model_.setPosition(word.from);
-        model_.setPosition(word.to, true);
+        cursor_.setPosition(word.from);
+        cursor_.setPosition(word.to, true);
         return;
     }
     // As Qt's cursor moves to the word's start: from a line's start it does not move, and
     // then the selection stays (from any other word's start it counts as a move).
     const std::optional<int> start = startOfWord(position);
-    if (!start || model_.lineAt(position).second == 0) {
+    if (!start || document_.lineAt(position).second == 0) {
         return;
     }
     const std::optional<int> end = endOfWord(*start);
     if (!end || *end == *start) {
         return;
     }
-    const int line = model_.lineAt(*start).first;
-    const int lineStart = model_.lineStart(line);
+    const int line = document_.lineAt(*start).first;
+    const int lineStart = document_.lineStart(line);
     const qreal startX = xOf(line, *start - lineStart);
     const qreal endX = xOf(line, *end - lineStart);
     if (x < startX || x > endX) {
         return;
     }
-    model_.setPosition(position < word.to ? word.to : word.from);
-    model_.setPosition(x - startX < endX - x ? *start : *end, true);
+    cursor_.setPosition(position < word.to ? word.to : word.from);
+    cursor_.setPosition(x - startX < endX - x ? *start : *end, true);
     selectionToPrimary();
 }
 
@@ -1362,11 +1366,11 @@ void LogMemo::mousePressEvent(QMouseEvent* event) {
         // The caret's line, with its line break.
         tripleClick_.stop();
         edit([&] {
-            const int line = model_.lineAt(model_.position()).first;
-            const int start = model_.lineStart(line);
-            model_.setPosition(start);
-            model_.setPosition(std::min(start + sizeOf(model_.line(line)) + 1, model_.length()), true);
-            clickedLine_ = Selection{model_.anchor(), model_.position()};
+            const int line = document_.lineAt(cursor_.position()).first;
+            const int start = document_.lineStart(line);
+            cursor_.setPosition(start);
+            cursor_.setPosition(std::min(start + sizeOf(document_.line(line)) + 1, document_.length()), true);
+            clickedLine_ = Selection{cursor_.anchor(), cursor_.position()};
         });
         return;
     }
@@ -1383,7 +1387,7 @@ void LogMemo::mousePressEvent(QMouseEvent* event) {
         });
         return;
     }
-    if (model_.hasSelection() && position >= model_.selectionStart() && position <= model_.selectionEnd()) {
+    if (cursor_.hasSelection() && position >= cursor_.selectionStart() && position <= cursor_.selectionEnd()) {
         dragFrom_ = point;  // a drag of the selection may start
         return;
     }
@@ -1444,7 +1448,7 @@ void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
         event->accept();
         // Placed by the point, as Qt places it: a word or line clicked before stays.
-        edit([&] { model_.setPosition(positionAt(event->position().toPoint())); }, false);
+        edit([&] { cursor_.setPosition(positionAt(event->position().toPoint())); }, false);
         pasteFrom(QClipboard::Selection);
         return;
     }
@@ -1456,7 +1460,7 @@ void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
         // line clicked before stays for Shift and the next drag, as in Qt.
         dragFrom_.reset();
         mousePressed_ = false;
-        edit([&] { model_.setPosition(positionAt(event->position().toPoint())); }, false);
+        edit([&] { cursor_.setPosition(positionAt(event->position().toPoint())); }, false);
         return;
     }
     if (mousePressed_) {
@@ -1478,17 +1482,17 @@ void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     edit(
             [&] {
                 // Placed by the point: a line clicked three times before stays, as in Qt.
-                model_.setPosition(positionAt(point));
-                if (!model_.line(model_.lineAt(model_.position()).first).isEmpty()) {
+                cursor_.setPosition(positionAt(point));
+                if (!document_.line(document_.lineAt(cursor_.position()).first).isEmpty()) {
                     // QTextCursor's word under the cursor: to the word's start, then to its end.
-                    if (const std::optional<int> start = startOfWord(model_.position())) {
-                        model_.setPosition(*start);
+                    if (const std::optional<int> start = startOfWord(cursor_.position())) {
+                        cursor_.setPosition(*start);
                     }
-                    if (const std::optional<int> end = endOfWord(model_.position())) {
-                        model_.setPosition(*end, true);
+                    if (const std::optional<int> end = endOfWord(cursor_.position())) {
+                        cursor_.setPosition(*end, true);
                     }
                 }
-                clickedWord_ = Selection{model_.selectionStart(), model_.selectionEnd()};
+                clickedWord_ = Selection{cursor_.selectionStart(), cursor_.selectionEnd()};
             },
             false);
     tripleClickAt_ = point;
@@ -1498,12 +1502,12 @@ void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void LogMemo::startDrag() {
     auto* dragged = new QMimeData;
-    dragged->setText(model_.selectedText());
+    dragged->setText(cursor_.selectedText());
     auto* drag = new QDrag(this);
     drag->setMimeData(dragged);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     if (action == Qt::MoveAction && drag->target() != this && drag->target() != viewport()) {
-        edit([&] { model_.removeSelectedText(); });
+        edit([&] { cursor_.removeSelectedText(); });
     }
 }
 
@@ -1560,19 +1564,19 @@ void LogMemo::focusOutEvent(QFocusEvent* event) {
 // The lines Qt lays out to repaint a selection: towards its start, then its end; and
 // towards the caret, unless it is only the selection.
 void LogMemo::reachSelection(int anchor, int position, bool caret) const {
-    reach(model_.lineAt(std::min(anchor, position)).first);
+    reach(document_.lineAt(std::min(anchor, position)).first);
     if (anchor != position) {
-        reach(model_.lineAt(std::max(anchor, position)).first);
+        reach(document_.lineAt(std::max(anchor, position)).first);
     }
     if (caret) {
-        reach(model_.lineAt(position).first);
+        reach(document_.lineAt(position).first);
     }
 }
 
 // As the plain text edit repaints when the focus comes or goes: the selection, found from
 // its start and its end, then the caret, each found by laying out the lines towards it.
 void LogMemo::repaintFocusChange() {
-    reachSelection(model_.anchor(), model_.position());
+    reachSelection(cursor_.anchor(), cursor_.position());
     restartBlinking();
     viewport()->update();
 }
@@ -1581,14 +1585,14 @@ void LogMemo::contextMenuEvent(QContextMenuEvent* event) {
     if (waitsForPaste(event)) {
         return;
     }
-    const bool selection = model_.hasSelection();
+    const bool selection = cursor_.hasSelection();
     const EditEntry entries[] = {
             {"Cut", selection, [this] { cut(); }},
             {"Copy", selection, [this] { copy(); }},
             {"Paste", ClipboardReader::instance().mayHaveText(QClipboard::Clipboard),
              [this] { pasteFrom(QClipboard::Clipboard); }},
             {"Delete", selection, [this] { del(); }},
-            {"Select All", model_.length() > 0, [this] { selectAll(); }},
+            {"Select All", document_.length() > 0, [this] { selectAll(); }},
     };
     showEditMenu(this, entries, event->globalPos());
 }
@@ -1633,13 +1637,13 @@ void LogMemo::dropEvent(QDropEvent* event) {
     // is, the selection is gone and the caret follows the text.
     edit([&] {
         if (ownMove) {
-            const int from = model_.selectionStart();
-            const int to = model_.selectionEnd();
-            model_.removeSelectedText();
+            const int from = cursor_.selectionStart();
+            const int to = cursor_.selectionEnd();
+            cursor_.removeSelectedText();
             at = at > to ? at - (to - from) : std::min(at, from);
         }
-        model_.setPosition(at);
-        model_.paste(text);
+        cursor_.setPosition(at);
+        cursor_.paste(text);
     });
 }
 
@@ -1681,7 +1685,7 @@ void LogMemo::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange) {
         setTextWidth();
         for (int i = 0; i < lineCount(); ++i) {
-            model_.setMeasuredWidth(i, -1);
+            document_.setMeasuredWidth(i, -1);
         }
         widest_ = viewport()->width();
         widestLine_ = -1;

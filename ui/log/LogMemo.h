@@ -1,5 +1,5 @@
 // The operation log: an ordinary editable text, to which the program only appends. It is
-// edited as Qt's plain text edit is (its rules live in LogModel) and looks as that edit
+// edited as Qt's plain text edit is (its rules live in LogDocument and LogCursor) and looks as that edit
 // does, but it stays quick at any size: QPlainTextEdit lays out and shapes a whole line on
 // every change and keeps every removed text in its history, so one line of millions of
 // characters froze it for seconds per key. This view lays out only the lines it shows, and
@@ -22,7 +22,8 @@
 #include "Composition.h"
 #include "DocumentChange.h"
 #include "EditorWidget.h"
-#include "LogModel.h"
+#include "LogCursor.h"
+#include "LogDocument.h"
 #include "PendingPastes.h"
 
 namespace vellaro::ui {
@@ -48,23 +49,24 @@ public:
     void pasteFrom(QClipboard::Mode mode);
 
     // The whole text, lines joined by \n.
-    QString toPlainText() const { return model_.toPlainText(); }
+    QString toPlainText() const { return document_.toPlainText(); }
     // Replaces the whole text, caret at its start; the undo history is cleared.
     void setPlainText(const QString& text);
 
-    // The editing model: lines, caret, selection and undo history.
-    const LogModel& model() const noexcept { return model_; }
-    int lineCount() const noexcept { return model_.lineCount(); }
-    int position() const noexcept { return model_.position(); }
-    int anchor() const noexcept { return model_.anchor(); }
-    bool hasSelection() const noexcept { return model_.hasSelection(); }
-    QString selectedText() const { return model_.selectedText(); }
+    // What the log holds: lines and undo history; and its caret and selection.
+    const LogDocument& document() const noexcept { return document_; }
+    const LogCursor& cursor() const noexcept { return cursor_; }
+    int lineCount() const noexcept { return document_.lineCount(); }
+    int position() const noexcept { return cursor_.position(); }
+    int anchor() const noexcept { return cursor_.anchor(); }
+    bool hasSelection() const noexcept { return cursor_.hasSelection(); }
+    QString selectedText() const { return cursor_.selectedText(); }
     // Selects from anchor to position (the caret), or puts the caret at position.
     void setSelection(int anchor, int position);
     void setPosition(int position) { setSelection(position, position); }
     bool isReadOnly() const noexcept { return false; }
-    bool isUndoAvailable() const noexcept { return model_.isUndoAvailable(); }
-    bool isRedoAvailable() const noexcept { return model_.isRedoAvailable(); }
+    bool isUndoAvailable() const noexcept { return document_.isUndoAvailable(); }
+    bool isRedoAvailable() const noexcept { return document_.isRedoAvailable(); }
 
     // Where the caret is drawn, in the viewport's coordinates.
     QRect cursorRect() const;
@@ -132,7 +134,7 @@ private:
         int position;
         int anchor;
     };
-    State state() const noexcept { return {revision_, model_.position(), model_.anchor()}; }
+    State state() const noexcept { return {revision_, cursor_.position(), cursor_.anchor()}; }
     void changed(const State& before, bool showCaret = true, bool selectedAll = false);
     template <typename Change>
     void edit(Change&& change, bool showCaret = true) {
@@ -140,7 +142,7 @@ private:
         change();
         changed(before, showCaret);
     }
-    void modelEdited(int position, const QString& removed, const QString& inserted);
+    void documentEdited(int position, const QString& removed, const QString& inserted);
     void tellEdits();
     void pasteFrom(QClipboard::Mode mode, bool byKey);
     void landPaste(PendingPastes::Range range, const QString& pasted);
@@ -221,12 +223,14 @@ private:
     void setPreedit(const QInputMethodEvent& event);
     void commitPreedit();
 
-    LogModel model_;
+    LogDocument document_;
+    LogMetrics metrics_;  // as this view lays its lines out, for the cursor's Up and Down
+    LogCursor cursor_{document_, metrics_};
     PendingPastes pendingPastes_;
     std::uint64_t revision_ = 0;
     // The caret and the anchor as the window and a screen reader last heard of them.
     State told_{0, 0, 0};
-    // The model's edits of the step under way, while a screen reader listens.
+    // The document's edits of the step under way, while a screen reader listens.
     struct Edit {
         int position;
         QString removed;

@@ -60,8 +60,8 @@ public:
     // --- QAccessibleTextInterface
     void selection(int index, int* startOffset, int* endOffset) const override {
         const bool any = index == 0 && memo()->hasSelection();
-        *startOffset = any ? model().selectionStart() : 0;
-        *endOffset = any ? model().selectionEnd() : 0;
+        *startOffset = any ? cursor().selectionStart() : 0;
+        *endOffset = any ? cursor().selectionEnd() : 0;
     }
     int selectionCount() const override { return memo()->hasSelection() ? 1 : 0; }
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
@@ -85,9 +85,9 @@ public:
     }
     QString text(int startOffset, int endOffset) const override {
         const auto [anchor, position] = range(startOffset, endOffset);
-        return textBetween(model(), std::min(anchor, position), std::max(anchor, position));
+        return document().text(std::min(anchor, position), std::max(anchor, position));
     }
-    int characterCount() const override { return model().length(); }
+    int characterCount() const override { return document().length(); }
     QRect characterRect(int offset) const override {
         if (offset < 0 || offset >= characterCount()) {
             return {};
@@ -108,7 +108,7 @@ public:
         if (!inRange(startIndex)) {
             return;
         }
-        const int line = model().lineAt(startIndex).first;
+        const int line = document().lineAt(startIndex).first;
         QScrollBar* vertical = memo()->verticalScrollBar();
         if (line < vertical->value() || line >= vertical->value() + std::max(vertical->pageStep(), 1)) {
             vertical->setValue(line);
@@ -152,9 +152,9 @@ public:
             *startOffset = *endOffset = -1;
             return {};
         }
-        const int line = model().lineAt(offset).first;
-        *startOffset = model().lineStart(line);
-        *endOffset = std::min(*startOffset + sizeOf(model().line(line)) + 1, count);
+        const int line = document().lineAt(offset).first;
+        *startOffset = document().lineStart(line);
+        *endOffset = std::min(*startOffset + sizeOf(document().line(line)) + 1, count);
         const QFont font = memo()->font();
         QString family = font.family();
         for (const QChar c : {u'\\', u':', u',', u'=', u';', u'"'}) {
@@ -178,7 +178,7 @@ public:
         if (font.underline()) {
             out += QStringLiteral("text-underline-style:solid;text-underline-type:single;");
         }
-        if (model().isRightToLeft(line)) {
+        if (document().isRightToLeft(line)) {
             out += QStringLiteral("writing-mode:rl;");
         }
         out += QStringLiteral("text-position:baseline;text-align:left;");
@@ -194,7 +194,8 @@ public:
 
 private:
     LogMemo* memo() const { return static_cast<LogMemo*>(widget()); }
-    const LogModel& model() const { return memo()->model(); }
+    const LogDocument& document() const { return memo()->document(); }
+    const LogCursor& cursor() const { return memo()->cursor(); }
 
     bool inRange(int offset) const { return offset >= 0 && offset <= characterCount(); }
     int orCaret(int offset) const { return inRange(offset) ? offset : memo()->position(); }
@@ -223,17 +224,17 @@ private:
     QString answer(int start, int end, int* startOffset, int* endOffset) const {
         *startOffset = start;
         *endOffset = end;
-        return textBetween(model(), start, end);
+        return document().text(start, end);
     }
 
     // The unit around a position, as Qt's accessibility finds it with a QTextCursor.
     std::pair<int, int> boundaries(int position, QAccessible::TextBoundaryType boundary) const {
-        const auto [line, column] = model().lineAt(position);
-        const int start = model().lineStart(line);
-        const int size = sizeOf(model().line(line));
+        const auto [line, column] = document().lineAt(position);
+        const int start = document().lineStart(line);
+        const int size = sizeOf(document().line(line));
         switch (boundary) {
             case QAccessible::CharBoundary:
-                return {position, column < size ? start + model().nextInLine(line, column, false)
+                return {position, column < size ? start + cursor().nextInLine(line, column, false)
                                                 : std::min(position + 1, characterCount())};
             case QAccessible::WordBoundary: {
                 const int from = startOfWord(line, column);
@@ -254,20 +255,20 @@ private:
 
     // QTextCursor's StartOfWord and EndOfWord, the latter within reach.
     int startOfWord(int line, int column) const {
-        return ui::startOfWord(model().line(line), column,
-                               [&](int from) { return model().previousInLine(line, from, true); })
+        return ui::startOfWord(document().line(line), column,
+                               [&](int from) { return cursor().previousInLine(line, from, true); })
                 .value_or(column);
     }
 
     int endOfWord(int line, int column) const {
-        const QString& text = model().line(line);
+        const QString& text = document().line(line);
         return ui::endOfWord(text, column, std::min(sizeOf(text), column + Reach));
     }
 
     // The sentence around a column, as QTextBoundaryFinder finds it in the line (here in the
     // part of the line within reach).
     std::pair<int, int> sentence(int line, int column) const {
-        const QString& text = model().line(line);
+        const QString& text = document().line(line);
         const int size = sizeOf(text);
         const int from = std::max(0, column - SentenceReach);
         const int to = std::min(size, column + SentenceReach);
@@ -292,31 +293,6 @@ QAccessibleInterface* logMemoInterface(const QString& className, QObject* object
 }
 
 }  // namespace
-
-QString textBetween(const LogModel& model, int from, int to) {
-    QString out;
-    from = std::max(from, 0);
-    to = std::min(to, model.length());
-    if (from >= to) {
-        return out;
-    }
-    out.reserve(to - from);
-    auto [line, column] = model.lineAt(from);
-    int left = to - from;
-    while (left > 0) {
-        const QString& text = model.line(line);
-        const int take = std::min(left, sizeOf(text) - column);
-        out += QStringView(text).mid(column, take);
-        left -= take;
-        if (left > 0) {
-            out += u'\n';
-            --left;
-            ++line;
-            column = 0;
-        }
-    }
-    return out;
-}
 
 void installLogMemoAccessibility() {
     static const bool installed = [] {

@@ -3,15 +3,7 @@
 // select, scroll to and change, and whose every edit and caret move it hears of.
 #pragma once
 
-#include <QString>
-
 namespace vellaro::ui {
-
-class LogModel;
-
-// The log's text from one position to another, its lines joined by \n, as a screen reader
-// reads it.
-QString textBetween(const LogModel& model, int from, int to);
 
 // Makes Qt's accessibility ask this program for the interface of every LogMemo.
 // Idempotent; the log's constructor calls it.
