@@ -53,6 +53,14 @@ resize_huge() {
         fail "$how: the window is ${width}x${height}, larger than the ${screen_width}x${screen_height} screen"
 }
 
+# wm_gone: the window that names the window manager on the root is gone with its connection
+# (the root's property stays behind).
+wm_gone() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK | grep -o '0x[0-9a-f]*$') || return 0
+    ! xwininfo -id "$check" >/dev/null 2>&1
+}
+
 need_tools Xvfb openbox xdotool xwininfo
 X_SESSION_SCREEN=${screen_width}x${screen_height}x24 x_session_start "$scratch" openbox || fail "no X session"
 x_session_launch "$scratch/vellaro.log" "$program"
@@ -65,7 +73,7 @@ resize_huge "through openbox"
 kill "${x_session_pids[1]}"
 wait "${x_session_pids[1]}" 2>/dev/null || true
 unset 'x_session_pids[1]'
-x_session_poll "$step_timeout" bash -c '! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || true
+x_session_poll "$step_timeout" wm_gone || fail "the window manager's check window outlived it by ${step_timeout}s"
 resize_huge "with no window manager"
 
 kill -s TERM "$pid"
