@@ -14,6 +14,8 @@
 //   VELLARO_PARITY_WORKER    the number of this run among several at once: with a seed
 //                            given, its scripts start that many times the scripts later
 //   VELLARO_PARITY_VERBOSE   set: prints both states after every step
+//   VELLARO_PARITY_LAYOUTS   set: prints after every step the lines one editor has laid out
+//                            and the other not (where the bars' widths part, look here)
 //   VELLARO_PARITY_CASE      a named case of its own (see namedScripts_data)
 //   VELLARO_PARITY_PICTURES  a directory: the pictures of a named state that differ go there
 //   VELLARO_PARITY_IGNORE    to look past a known difference for the next: a comma-separated
@@ -34,6 +36,8 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QtPlugin>
 
@@ -704,6 +708,7 @@ private:
     // Plays steps on both from the same text; the first difference, or nothing.
     QString compare(const QString& initial, const QList<Step>& steps, bool verbose);
     QString playSeed(quint32 seed, bool verbose, int* steps);
+    QString layoutsApart() const;
     void focus(QWidget* editor);
 
     QWidget window_;
@@ -792,6 +797,9 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
             }
         }
         const State actual = stateOf(*log_);
+        if (qEnvironmentVariableIsSet("VELLARO_PARITY_LAYOUTS")) {
+            qInfo("%s: %s", qPrintable(step.name()), qPrintable(layoutsApart()));
+        }
         if (verbose) {
             qInfo("%s\n    edit: %s\n    log:  %s", qPrintable(step.name()), qPrintable(describe(expected)),
                   qPrintable(describe(actual)));
@@ -826,6 +834,23 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
         }
     }
     return {};
+}
+
+// The lines laid out in one editor and not in the other: each counts for the document's
+// width once laid out.
+QString LogMemoParity::layoutsApart() const {
+    QStringList editOnly;
+    QStringList logOnly;
+    const int lines = std::min(edit_->document()->blockCount(), log_->lineCount());
+    for (int i = 0; i < lines; ++i) {
+        const bool edit = edit_->document()->findBlockByNumber(i).layout()->lineCount() > 0;
+        const bool log = log_->document().measuredWidth(i) >= 0;
+        if (edit != log) {
+            (edit ? editOnly : logOnly) << QString::number(i);
+        }
+    }
+    return QStringLiteral("laid out in the edit alone [%1], in the log alone [%2]")
+            .arg(editOnly.join(u','), logOnly.join(u','));
 }
 
 // Steps written as text: "k:" presses a key sequence ("k:Shift+PgDown"), "t:" types, "p:"
@@ -1076,8 +1101,11 @@ void LogMemoParity::regressionSeeds_data() {
             {164, "Ctrl+End: the old selection found from the new top line"},
             {176, "a shift-click"},
             {179, "a new text whose last line is empty: the widest line found after the lines are counted"},
-            {224, "a drag past the edge: the lines laid out on the way to the new top line (open)"},
+            {224, "the vertical bar dragged: the lines laid out on the way to the new top line"},
             {236, "a new text: the top line laid out while the bars are set"},
+            {56853715, "a drag below the view: the lines laid out on the way to the point"},
+            {297833913, "Return on an empty line over a selection: the lines whose format is reset laid out anew"},
+            {670516183, "a drag by words held past the side over the word clicked: its caret brought into view"},
     };
     for (const auto& [seed, what] : seeds) {
         QTest::addRow("seed %u: %s", seed, what) << seed;
@@ -1093,10 +1121,6 @@ void LogMemoParity::regressionSeeds() {
     // seed 224 shows no difference at all. None is explained yet.
     if (seed == 151 || seed == 176 || seed == 224) {
         QSKIP("differs under Wine in a way not yet explained: a bidirectional line's hit test");
-    }
-#else
-    if (seed == 224) {
-        QEXPECT_FAIL("", "the log does not yet lay out the lines Qt lays out on its way to a new top line", Continue);
     }
 #endif
     const QString difference = playSeed(seed, qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE"), nullptr);

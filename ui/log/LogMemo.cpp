@@ -648,6 +648,11 @@ void LogMemo::measureBottom(int fitting) const {
 void LogMemo::setTop(int line) {
     line = std::clamp(line, 0, verticalScrollBar()->maximum());
     if (line != top_) {
+        // The plain text edit finds its new top line from the old one: the lines on the way
+        // are laid out, and widen the document.
+        if (top_ < lineCount() && viewport()->isVisible()) {
+            reach(line);
+        }
         top_ = line;
         viewport()->update();
     }
@@ -1037,8 +1042,17 @@ int LogMemo::characterAt(const QPoint& point) const {
 }
 
 // As the plain text edit hits a point: above the first line is its start, below the last
-// line its end, whatever the x.
+// line its end, whatever the x. It walks there from the top line, and every line on the way
+// is laid out and widens the document.
 int LogMemo::positionAt(const QPoint& point) const {
+    const int hit = lineAtY(point.y());
+    const int step = hit < top_ ? -1 : 1;
+    for (int line = std::min(top_, lineCount() - 1);; line += step) {
+        measure(line);
+        if (line == hit) {
+            break;
+        }
+    }
     if (point.y() < lineTop(0)) {
         return 0;
     }
@@ -1046,8 +1060,7 @@ int LogMemo::positionAt(const QPoint& point) const {
     if (point.y() >= lineTop(last) + lineHeight()) {
         return document_.length();
     }
-    const int line = lineAtY(point.y());
-    return document_.lineStart(line) + columnAt(line, point.x() + horizontalOffset());
+    return document_.lineStart(hit) + columnAt(hit, point.x() + horizontalOffset());
 }
 
 // --- painting ------------------------------------------------------------------------------
@@ -1160,6 +1173,9 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
         // Shift or Ctrl too, finding each by laying out the lines towards it.
         reachSelection(cursor_.anchor(), cursor_.position());
     }
+    if (event->matches(QKeySequence::InsertParagraphSeparator)) {
+        dropLayoutsOfFormatReset();
+    }
     if (!cursor_.handleKey(event)) {
         event->ignore();  // a key that does nothing leaves the view alone
         return;
@@ -1181,6 +1197,25 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
     if (!copying) {
         selectionToPrimary();
     }
+}
+
+// A new line typed on an empty line: the plain text edit first resets the block format of
+// the lines the selection touches, a change as long as they are, which its layout counts
+// twice over: the layouts from the first of them to the line that far on are dropped.
+void LogMemo::dropLayoutsOfFormatReset() {
+    if (!document_.line(document_.lineAt(cursor_.position()).first).isEmpty()) {
+        return;
+    }
+    const int first = document_.lineAt(cursor_.selectionStart()).first;
+    const int last = document_.lineAt(cursor_.selectionEnd()).first;
+    const int from = document_.lineStart(first);
+    const int length = document_.lineStart(last) + sizeOf(document_.line(last)) + 1 - from;
+    const int end = from + 2 * length - 1;
+    const int to = end > document_.length() ? lineCount() - 1 : document_.lineAt(end).first;
+    for (int line = first; line <= to; ++line) {
+        document_.setMeasuredWidth(line, -1);
+    }
+    forgetShown(first);
 }
 
 void LogMemo::inputMethodEvent(QInputMethodEvent* event) {
@@ -1289,12 +1324,19 @@ void LogMemo::setMouseCaret(int position, bool keepAnchor) {
     }
 }
 
+// Back over the word or the line clicked, the plain text edit sets that selection as its
+// cursor again, which brings the caret into view, sideways too.
+void LogMemo::selectClicked(const Selection& clicked) {
+    cursor_.setPosition(clicked.from);
+    cursor_.setPosition(clicked.to, true);
+    ensureCaretVisible();
+}
+
 // After a triple click: the selection grows by whole lines from the line clicked.
 void LogMemo::extendByLines(int position) {
     const Selection line = *clickedLine_;
     if (position >= line.from && position <= line.to) {
-        cursor_.setPosition(line.from);
-        cursor_.setPosition(line.to, true);
+        selectClicked(line);
         return;
     }
     const auto [index, column] = document_.lineAt(position);
@@ -1320,8 +1362,7 @@ void LogMemo::selectionToPrimary() const {
 void LogMemo::extendByWords(int position, qreal x) {
     const Selection word = *clickedWord_;
     if (position >= word.from && position <= word.to) {
-        cursor_.setPosition(word.from);
-        cursor_.setPosition(word.to, true);
+        selectClicked(word);
         return;
     }
     // As Qt's cursor moves to the word's start: from a line's start it does not move, and

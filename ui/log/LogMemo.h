@@ -162,6 +162,7 @@ private:
     void measure(int line) const;
     void reach(int line) const;
     void repaintFocusChange();
+    void dropLayoutsOfFormatReset();
     void reachSelection(int anchor, int position, bool caret = true) const;
     void measured(int line, float width) const;
     void noteChange(int position, int removed, int added);
@@ -215,6 +216,7 @@ private:
     std::optional<int> startOfWord(int position) const;
     std::optional<int> endOfWord(int position) const;
     void setMouseCaret(int position, bool keepAnchor);
+    void selectClicked(const Selection& clicked);
     void extendByLines(int position);
     void extendByWords(int position, qreal x);
     void dragBy(const QPoint& point);
