@@ -219,50 +219,61 @@ dead_keys() {
 }
 pairs=0
 
-x_session_start "$scratch" openbox || fail "no X session"
-log "display $DISPLAY"
-start_session_bus x_session_pids
+# --- ibus -------------------------------------------------------------------------------------
+start_ibus() {
+    ibus-daemon --panel=disable --emoji-extension=disable --replace >"$scratch/ibus.log" 2>&1 &
+    x_session_pids+=($!)
+    im_module=ibus
+}
 
-# --- ibus ---------------------------------------------------------------------------------
-method=ibus-hangul
-ibus-daemon --panel=disable --emoji-extension=disable --replace >"$scratch/ibus.log" 2>&1 &
-ibus_pid=$!
-x_session_pids+=("$ibus_pid")
-im_module=ibus
-use_engine hangul
-start_program ibus
-focus_keeps_text
-# The engine starts in Latin mode; Shift+Space turns Hangul on. The syllable replaces the
-# selection and is committed when the focus leaves.
-keys shift+space g k s Tab
-expect p1 '한|1|-1--1' "g k s in Hangul mode over the selection, then Tab"
-keys shift+Tab
-expect p1 '한|1|0-1' "Shift+Tab back into the syllable"
-keys shift+space
-stop_program
-same_in_pair "Hangul over a selection" hangul_over_selection
-same_in_pair "a click while composing" hangul_click_while_composing
-same_in_pair "a click in the log while composing" hangul_click_in_log log
-same_in_pair "a double click in the log while composing" hangul_double_click_in_log log
-same_in_pair "Tab out of the log while composing" hangul_tab_in_log log
-method=ibus-libpinyin
-use_engine libpinyin
-start_program ibus
-click_at "${edit1_spot[@]}"
-keys ctrl+a n i space
-expect p1 '你|1|-1--1' "n i Space over the selection"
-keys Tab shift+Tab
-expect p1 '你|1|0-1' "Tab away and back"
-stop_program
-same_in_pair "Pinyin inside digits" pinyin_over_selection
-same_in_pair "a click in the log while composing Pinyin" pinyin_click_in_log log
-kill "$ibus_pid" 2>/dev/null || true
-wait "$ibus_pid" 2>/dev/null || true
+part_ibus_hangul() {
+    method=ibus-hangul
+    start_ibus
+    use_engine hangul
+    start_program ibus
+    focus_keeps_text
+    # The engine starts in Latin mode; Shift+Space turns Hangul on. The syllable replaces the
+    # selection and is committed when the focus leaves.
+    keys shift+space g k s Tab
+    expect p1 '한|1|-1--1' "g k s in Hangul mode over the selection, then Tab"
+    keys shift+Tab
+    expect p1 '한|1|0-1' "Shift+Tab back into the syllable"
+    keys shift+space
+    stop_program
+    same_in_pair "Hangul over a selection" hangul_over_selection
+    same_in_pair "a click while composing" hangul_click_while_composing
+}
 
-# --- fcitx5 -------------------------------------------------------------------------------
-method=fcitx5-hangul
-mkdir -p "$XDG_CONFIG_HOME/fcitx5"
-cat >"$XDG_CONFIG_HOME/fcitx5/profile" <<'PROFILE'
+# The same engine in the plain text edit and the log.
+part_ibus_hangul_log() {
+    method=ibus-hangul
+    start_ibus
+    use_engine hangul
+    same_in_pair "a click in the log while composing" hangul_click_in_log log
+    same_in_pair "a double click in the log while composing" hangul_double_click_in_log log
+    same_in_pair "Tab out of the log while composing" hangul_tab_in_log log
+}
+
+part_ibus_libpinyin() {
+    method=ibus-libpinyin
+    start_ibus
+    use_engine libpinyin
+    start_program ibus
+    click_at "${edit1_spot[@]}"
+    keys ctrl+a n i space
+    expect p1 '你|1|-1--1' "n i Space over the selection"
+    keys Tab shift+Tab
+    expect p1 '你|1|0-1' "Tab away and back"
+    stop_program
+    same_in_pair "Pinyin inside digits" pinyin_over_selection
+    same_in_pair "a click in the log while composing Pinyin" pinyin_click_in_log log
+}
+
+# --- fcitx5 -----------------------------------------------------------------------------------
+part_fcitx5_hangul() {
+    method=fcitx5-hangul
+    mkdir -p "$XDG_CONFIG_HOME/fcitx5"
+    cat >"$XDG_CONFIG_HOME/fcitx5/profile" <<'PROFILE'
 [Groups/0]
 Name=Default
 Default Layout=us
@@ -279,35 +290,62 @@ Layout=
 [GroupOrder]
 0=Default
 PROFILE
-fcitx5 --disable=all --enable=xcb,dbus,dbusfrontend,hangul,keyboard >"$scratch/fcitx5.log" 2>&1 &
-fcitx5_pid=$!
-x_session_pids+=("$fcitx5_pid")
-x_session_poll 30 fcitx5-remote || fail "fcitx5 did not come up"
-im_module=fcitx
-start_program fcitx
-focus_keeps_text
-click_at "${edit2_spot[@]}"
-x_session_poll 10 fcitx5-remote -o || true
-fcitx5-remote -s hangul || true
-keys ctrl+a g k s Tab
-expect p2 '한|1|-1--1' "g k s with fcitx5's Hangul, then Tab"
-stop_program
-same_in_pair "Hangul after a digit" hangul_plain
-kill "$fcitx5_pid" 2>/dev/null || true
-wait "$fcitx5_pid" 2>/dev/null || true
+    fcitx5 --disable=all --enable=xcb,dbus,dbusfrontend,hangul,keyboard >"$scratch/fcitx5.log" 2>&1 &
+    x_session_pids+=($!)
+    x_session_poll 30 fcitx5-remote || fail "fcitx5 did not come up"
+    im_module=fcitx
+    start_program fcitx
+    focus_keeps_text
+    click_at "${edit2_spot[@]}"
+    x_session_poll 10 fcitx5-remote -o || true
+    fcitx5-remote -s hangul || true
+    keys ctrl+a g k s Tab
+    expect p2 '한|1|-1--1' "g k s with fcitx5's Hangul, then Tab"
+    stop_program
+    same_in_pair "Hangul after a digit" hangul_plain
+}
 
-# --- Qt's compose input context -----------------------------------------------------------
-method=compose
-printf '%s\n' 'include "%L"' '<dead_acute> <e> : "é" eacute' >"$HOME/.XCompose"
-im_module=compose
-start_program compose
-focus_keeps_text
-click_at "${edit2_spot[@]}"
-keys ctrl+a dead_acute e
-expect p2 'é|1|-1--1' "a dead acute, then e"
-stop_program
-same_in_pair "dead keys" dead_keys
-same_in_pair "a middle click" middle_click
+# --- Qt's compose input context ---------------------------------------------------------------
+part_compose() {
+    method=compose
+    printf '%s\n' 'include "%L"' '<dead_acute> <e> : "é" eacute' >"$HOME/.XCompose"
+    im_module=compose
+    start_program compose
+    focus_keeps_text
+    click_at "${edit2_spot[@]}"
+    keys ctrl+a dead_acute e
+    expect p2 'é|1|-1--1' "a dead acute, then e"
+    stop_program
+    same_in_pair "dead keys" dead_keys
+    same_in_pair "a middle click" middle_click
+}
 
+# Each method in a session of its own, side by side: their time goes to the keys' delays and to
+# waiting for the input methods, not to a core.
+parts=(ibus_hangul ibus_hangul_log ibus_libpinyin fcitx5_hangul compose)
+part=${3:-}
+if [[ -z $part ]]; then
+    part_pids=()
+    for part in "${parts[@]}"; do
+        bash "$0" "$program" "$pair" "$part" >"$scratch/part-$part.log" 2>&1 &
+        part_pids+=($!)
+    done
+    for i in "${!parts[@]}"; do
+        status=0
+        wait "${part_pids[i]}" || status=$?
+        cat "$scratch/part-${parts[i]}.log"
+        ((status == 0)) || failed+=("${parts[i]} (exit code $status)")
+    done
+    ((${#failed[@]} == 0)) || fail "parts that failed: ${failed[*]}"
+    log "passed: ibus Hangul and libpinyin, fcitx5 Hangul, compose"
+    exit 0
+fi
+e2e_name+=" ($part)"
+e2e_failure_shot=$workdir/e2e_input_methods-failure-$part.png
+
+x_session_start "$scratch" openbox || fail "no X session"
+log "display $DISPLAY"
+start_session_bus x_session_pids
+part_$part
 fail_if_any
-log "passed: ibus Hangul and libpinyin, fcitx5 Hangul, compose: focus and activation keep the text; $pairs scripts end in the field as in the line edit"
+log "passed: focus and activation keep the text; $pairs scripts end in the field as in the line edit"
