@@ -4,14 +4,17 @@
 # request, a terminal's Ctrl+C held down, or a shutdown that sends SIGHUP after SIGTERM do.
 # The later ones come while the window closes and Qt tears down; every storm still ends with
 # exit code 0. First a table of short storms around that teardown, then seeded random ones,
-# some with an error box up.
+# some with an error box up. The storms are dealt out to sessions side by side, each with a
+# window manager of its own: most of their time goes to starting the program.
 #
-#   e2e_signal_storm.sh <path to vellaro> [<seed> [<random storms>]]
+#   e2e_signal_storm.sh <path to vellaro> [<seed> [<random storms> [<session> <sessions>]]]
 set -euo pipefail
 
 program=$(realpath "$1")
 seed=${2:-${VELLARO_E2E_SEED:-20261225}}
 storms=${3:-24}
+readonly sessions=${5:-4}
+session=${4:-}
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 storm=$(dirname "${BASH_SOURCE[0]}")/signal_storm.py
 
@@ -33,7 +36,28 @@ storm_once() {
 }
 
 need_tools Xvfb openbox xdotool python3
+if [[ -z $session ]]; then
+    pids=()
+    for ((k = 0; k < sessions; k++)); do
+        bash "$0" "$program" "$seed" "$storms" "$k" "$sessions" >"$scratch/session-$k.log" 2>&1 &
+        pids+=($!)
+    done
+    for ((k = 0; k < sessions; k++)); do
+        status=0
+        wait "${pids[k]}" || status=$?
+        cat "$scratch/session-$k.log"
+        ((status == 0)) || failed+=("$k (exit code $status)")
+    done
+    ((${#failed[@]} == 0)) || fail "sessions that failed: ${failed[*]}"
+    log "passed"
+    exit 0
+fi
+e2e_name+=" (session $session of $sessions)"
 x_session_start "$scratch" openbox || fail "no X session"
+
+# mine <index>: whether the storm of that index, counted over the table and the random ones,
+# is this session's.
+mine() { (($1 % sessions == session)); }
 
 # A second signal a few milliseconds after the first comes while Qt is being torn down.
 table=(
@@ -46,11 +70,14 @@ table=(
     "INT 5 HUP 5 TERM 0"
     "TERM 10 TERM 0"
 )
-for row in "${table[@]}"; do
+played=0
+for i in "${!table[@]}"; do
+    mine "$i" || continue
     # shellcheck disable=SC2086 # the row is the list of signals and pauses
-    storm_once "storm '$row'" no $row
+    storm_once "storm '${table[i]}'" no ${table[i]}
+    ((played += 1))
 done
-log "${#table[@]} storms of the table: exit code 0 each"
+log "$played storms of the table: exit code 0 each"
 
 names=(TERM INT HUP)
 RANDOM=$seed
@@ -62,7 +89,9 @@ for ((i = 1; i <= storms; i++)); do
     done
     box=no
     ((RANDOM % 4 == 0)) && box=yes
+    mine $((${#table[@]} + i - 1)) || continue
     storm_once "random storm $i of seed $seed ($count signals)" "$box" "${plan[@]}"
+    ((played += 1))
 done
-log "$storms random storms of seed $seed: exit code 0 each"
+log "$played storms in all, of the table and of the $storms random ones of seed $seed: exit code 0 each"
 log "passed"
