@@ -77,8 +77,10 @@ for row in "${rows[@]}"; do
     program_window_shot "$workdir/theme-$name.png"
     /usr/bin/python3 "$look" colours "$workdir/theme-$name.png" "$name" || failed+=("$name: colours")
 
-    # Held down on +, released off the button: pressed state, and no click.
-    xdotool mousemove --sync --window "$program_window" "${button1_spot[@]}" mousedown 1
+    # Held down on +, released off the button: pressed state, and no click. (The move and the
+    # button go to the server in one stream, in order; --sync would wait 15 s for a pointer
+    # already at the spot.)
+    xdotool mousemove --window "$program_window" "${button1_spot[@]}" mousedown 1
     pressed=0
     for _ in 1 2 3 4 5 6 7 8 9 10; do
         sleep 0.2
@@ -89,7 +91,7 @@ for row in "${rows[@]}"; do
     done
     cat "$scratch/pressed.err" >&2
     ((pressed)) || failed+=("$name: pressed")
-    xdotool mousemove --sync --window "$program_window" 240 150 mouseup 1
+    xdotool mousemove --window "$program_window" 240 150 mouseup 1
 
     program_window_close || failed+=("$name: the program did not end with exit code 0")
 done
