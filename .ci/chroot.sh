@@ -160,7 +160,7 @@ in_chroot() {
         exec chroot "$R" "${command[@]}"
     ' in_chroot env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         LANG=C.UTF-8 CI="${CI:-}" DEBIAN_FRONTEND=noninteractive VELLARO_JOBS="${VELLARO_JOBS:-}" \
-        VELLARO_QT_JOBS="${VELLARO_QT_JOBS:-}" bash -c "cd $inner && $command" &
+        VELLARO_QT_JOBS="${VELLARO_QT_JOBS:-}" VELLARO_TEST_JOBS="${VELLARO_TEST_JOBS:-}" bash -c "cd $inner && $command" &
     pid=$!
     wait "$pid"
 }

@@ -11,6 +11,8 @@ setup=$(realpath "$2")
 later_setup=$(realpath "$3")
 here=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 jobs=${VELLARO_JOBS:-$(nproc)}
+# At least four at once: under Wine the tests wait far more than they compute.
+test_jobs=${VELLARO_TEST_JOBS:-$((jobs < 4 ? 4 : jobs))}
 
 source "$here/../e2e/x_session.sh"
 scratch=$(mktemp -d)
@@ -19,7 +21,7 @@ x_session_start "$scratch" openbox
 
 export VELLARO_WINE_DISPLAY=1
 status=0
-(cd "$here/../.." && ctest --preset windows-app --parallel "$jobs") || status=1
+(cd "$here/../.." && ctest --preset windows-app --parallel "$test_jobs") || status=1
 x_session_stop
 
 bash "$here/e2e_installer.sh" "$setup" "$build/stage" "$later_setup" || status=1
