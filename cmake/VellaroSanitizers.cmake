@@ -2,11 +2,13 @@
 # sanitizer build (cmake/sanitizers/default_options.cpp.in), so that whatever runs one, ctest,
 # a script or a person, under X11 or Wayland, gets the same.
 #
-# fast_unwind_on_malloc=0: the fast unwinder stops at the first frame of a library built
-# without frame pointers (libwayland-client, under Qt's Wayland backend), too early to reach
-# the library that the suppressions name.
-set(VELLARO_ASAN_OPTIONS
-    "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0")
+# Allocations are traced with the fast unwinder: the whole-stack one made every allocation
+# several times dearer, and the log's tests of 10^6 lines took minutes. The fast unwinder stops
+# at the first frame of a library built without frame pointers (glib, under GTK's accessibility
+# bridge; Qt's Wayland plugin), before the library that the suppressions name: a run on GTK's
+# theme or on Wayland asks for whole stacks, ASAN_OPTIONS=fast_unwind_on_malloc=0, as the
+# tests there do (tests/e2e/CMakeLists.txt).
+set(VELLARO_ASAN_OPTIONS "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1")
 set(VELLARO_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
 set(VELLARO_LSAN_OPTIONS "print_suppressions=0")
 set(vellaro_lsan_suppressions ${CMAKE_CURRENT_LIST_DIR}/sanitizers/lsan.supp)

@@ -33,8 +33,7 @@ echo "${#executables[@]} executables checked for the options"
 # The options in force, as the runtime prints them; with no display the program ends at once.
 flags=$(env -u ASAN_OPTIONS -u UBSAN_OPTIONS -u LSAN_OPTIONS -u DISPLAY -u WAYLAND_DISPLAY \
     QT_QPA_PLATFORM= ASAN_OPTIONS=help=1 "$program" 2>&1 || true)
-for expected in detect_leaks:true detect_stack_use_after_return:true check_initialization_order:true \
-    fast_unwind_on_malloc:false; do
+for expected in detect_leaks:true detect_stack_use_after_return:true check_initialization_order:true; do
     name=${expected%%:*} value=${expected#*:}
     if ! grep -A1 -E "^\s*$name\$" <<<"$flags" | grep -q "Current Value: $value)"; then
         echo "FAILED: the program runs with $name other than $value" >&2
