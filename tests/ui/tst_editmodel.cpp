@@ -33,10 +33,10 @@ struct Fixture {
 
     explicit Fixture(const QtRules& rules = QtRules::running()) : model(rules) {
         model.setHooks({
-                [this](const QString& text, QClipboard::Mode mode) {
-                    (mode == QClipboard::Selection ? primary : clipboard) = text;
-                },
-                [this](QClipboard::Mode mode) { model.paste(mode == QClipboard::Selection ? primary : clipboard); },
+                {[this](const QString& text, QClipboard::Mode mode) {
+                     (mode == QClipboard::Selection ? primary : clipboard) = text;
+                 },
+                 [this](QClipboard::Mode mode) { model.paste(mode == QClipboard::Selection ? primary : clipboard); }},
                 {},
         });
     }

@@ -87,7 +87,7 @@ private:
     void handle(const xcb_generic_event_t& event);
     void selectionNotified(Transfer& transfer, const xcb_selection_notify_event_t& event);
     void propertyChanged(Transfer& transfer, const xcb_property_notify_event_t& event);
-    Reply<xcb_get_property_reply_t> takeProperty(xcb_window_t window);
+    Reply<xcb_get_property_reply_t> takeValue(Transfer& transfer);
     bool hasOwner(QClipboard::Mode mode);
     void offerAnswered(Transfer& transfer, const xcb_get_property_reply_t* targets);
     QString decoded(const Transfer& transfer) const;
@@ -286,9 +286,8 @@ void X11Transfers::selectionNotified(Transfer& transfer, const xcb_selection_not
         finish(transfer, transfer.ask == Ask::Text);
         return;
     }
-    const auto value = takeProperty(transfer.window);
+    const auto value = takeValue(transfer);
     if (!value) {
-        finish(transfer, false);
         return;
     }
     if (value->type == incr_) {
@@ -320,9 +319,8 @@ void X11Transfers::propertyChanged(Transfer& transfer, const xcb_property_notify
     if (!transfer.incremental || event.atom != property_ || event.state != XCB_PROPERTY_NEW_VALUE) {
         return;
     }
-    const auto value = takeProperty(transfer.window);
+    const auto value = takeValue(transfer);
     if (!value) {
-        finish(transfer, false);
         return;
     }
     const int length = xcb_get_property_value_length(value.get());
@@ -335,10 +333,16 @@ void X11Transfers::propertyChanged(Transfer& transfer, const xcb_property_notify
     transfer.silence.start(timeoutMs_, this);
 }
 
-Reply<xcb_get_property_reply_t> X11Transfers::takeProperty(xcb_window_t window) {
+// The answer the owner put on the transfer's window, taken off it; without one the transfer
+// has failed and is finished.
+Reply<xcb_get_property_reply_t> X11Transfers::takeValue(Transfer& transfer) {
     const auto cookie =
-            xcb_get_property(connection_, 1, window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, WholeProperty);
-    return owned(xcb_get_property_reply(connection_, cookie, nullptr));
+            xcb_get_property(connection_, 1, transfer.window, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, WholeProperty);
+    auto value = owned(xcb_get_property_reply(connection_, cookie, nullptr));
+    if (!value) {
+        finish(transfer, false);
+    }
+    return value;
 }
 
 bool X11Transfers::hasOwner(QClipboard::Mode mode) {

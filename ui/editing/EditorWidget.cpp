@@ -1,5 +1,7 @@
 #include "EditorWidget.h"
 
+#include "PendingPastes.h"
+
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -11,6 +13,15 @@ void toClipboard(const QString& text, QClipboard::Mode mode) {
     if (mode != QClipboard::Selection || clipboard->supportsSelection()) {
         clipboard->setText(text, mode);
     }
+}
+
+ClipboardHooks editorClipboardHooks(const PendingPastes& pendingPastes, std::function<void(QClipboard::Mode)> paste) {
+    return {[&pendingPastes](const QString& text, QClipboard::Mode mode) {
+                if (mode != QClipboard::Selection || pendingPastes.empty()) {
+                    toClipboard(text, mode);
+                }
+            },
+            std::move(paste)};
 }
 
 void notifyAccessibility(QAccessibleEvent&& event) {

@@ -9,14 +9,24 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <functional>
+
+#include "ClipboardHooks.h"
+
 class QAccessibleEvent;
 class QObject;
 class QString;
 
 namespace vellaro::ui {
 
+class PendingPastes;
+
 // Sets the clipboard of that mode; the primary selection only where the system has one.
 void toClipboard(const QString& text, QClipboard::Mode mode);
+
+// An editor's model copies to the clipboard, and asks paste to paste. While a paste waits,
+// the selection it replaces is not the user's to claim: the primary selection stays.
+ClipboardHooks editorClipboardHooks(const PendingPastes& pendingPastes, std::function<void(QClipboard::Mode)> paste);
 
 // Tells a screen reader of the event, if one listens.
 void notifyAccessibility(QAccessibleEvent&& event);

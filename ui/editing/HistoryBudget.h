@@ -4,7 +4,11 @@
 // steps go whole, oldest first; the step one undo takes back now always stays.
 #pragma once
 
+#include <QChar>
+#include <QString>
+
 #include <cstddef>
+#include <vector>
 
 namespace vellaro::ui {
 
@@ -36,6 +40,34 @@ std::size_t oldStepsOverBudget(std::size_t memory, std::size_t undone, StartsSte
         } while (dropped < lastStep && !startsStep(dropped));
     }
     return dropped;
+}
+
+// What a text the history keeps costs it, in bytes.
+inline std::size_t textMemory(const QString& text) noexcept {
+    return static_cast<std::size_t>(text.size()) * sizeof(QChar);
+}
+
+// A new record ends what could be redone: those records go, with their texts.
+template <typename Record>
+void dropRedoable(std::vector<Record>& history, std::size_t undone, std::size_t& textBytes) {
+    for (std::size_t i = undone; i < history.size(); ++i) {
+        textBytes -= textMemory(history[i].text);
+    }
+    history.resize(undone);
+}
+
+// Drops the oldest steps of a history while it is over its budget: its records, each with
+// the text it keeps (textBytes counts them all), of which undone are in effect.
+template <typename Record, typename StartsStep>
+void trimOldSteps(std::vector<Record>& history, std::size_t& undone, std::size_t& textBytes, StartsStep&& startsStep) {
+    const auto memoryOf = [&](std::size_t i) { return sizeof(Record) + textMemory(history[i].text); };
+    const std::size_t dropped =
+            oldStepsOverBudget(history.size() * sizeof(Record) + textBytes, undone, startsStep, memoryOf);
+    for (std::size_t i = 0; i < dropped; ++i) {
+        textBytes -= textMemory(history[i].text);
+    }
+    history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(dropped));
+    undone -= dropped;
 }
 
 }  // namespace vellaro::ui

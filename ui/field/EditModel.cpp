@@ -194,15 +194,12 @@ void EditModel::selectWordAt(int position) {
 // --- edits ------------------------------------------------------------------------------
 
 void EditModel::addRecord(Kind kind, int position, const QString& text, int selStart, int selEnd) {
-    for (std::size_t i = undoState_; i < history_.size(); ++i) {
-        historyBytes_ -= static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
-    }
-    history_.resize(undoState_);
+    dropRedoable(history_, undoState_, historyBytes_);
     if (separator_ && undoState_ > 0 && history_.back().kind != Kind::Separator) {
         history_.push_back({Kind::Separator, cursor_, selStart_, selEnd_, {}});
     }
     separator_ = false;
-    historyBytes_ += static_cast<std::size_t>(text.size()) * sizeof(QChar);
+    historyBytes_ += textMemory(text);
     Record* last = history_.empty() ? nullptr : &history_.back();
     const bool sameRun = last != nullptr && last->kind == kind && last->selStart == selStart &&
                          last->selEnd == selEnd && !text.isEmpty();
@@ -405,6 +402,13 @@ bool EditModel::redoStopsBetween(Kind done, Kind next) {
            (next < Kind::RemoveSelection || done == Kind::Separator);
 }
 
+// The caret and the selection a record keeps.
+void EditModel::restoreSelection(const Record& record) {
+    selStart_ = record.selStart;
+    selEnd_ = record.selEnd;
+    cursor_ = record.position;
+}
+
 void EditModel::undo() {
     if (!isUndoAvailable()) {
         return;
@@ -422,9 +426,7 @@ void EditModel::undo() {
                 textChanged(record.position, record.text, {});
                 break;
             case Kind::SetSelection:
-                selStart_ = record.selStart;
-                selEnd_ = record.selEnd;
-                cursor_ = record.position;
+                restoreSelection(record);
                 break;
             case Kind::Remove:
             case Kind::RemoveSelection:
@@ -459,18 +461,14 @@ void EditModel::redo() {
                 break;
             case Kind::Separator:
             case Kind::SetSelection:
-                selStart_ = record.selStart;
-                selEnd_ = record.selEnd;
-                cursor_ = record.position;
+                restoreSelection(record);
                 break;
             case Kind::Remove:
             case Kind::Delete:
             case Kind::RemoveSelection:
             case Kind::DeleteSelection:
                 takeText(record.position, size);
-                selStart_ = record.selStart;
-                selEnd_ = record.selEnd;
-                cursor_ = record.position;
+                restoreSelection(record);
                 textChanged(record.position, record.text, {});
                 break;
         }
@@ -487,15 +485,7 @@ void EditModel::trimHistory() {
         return i == 0 ||
                (history_[i].kind != Kind::Separator && undoStopsBetween(history_[i - 1].kind, history_[i].kind));
     };
-    const auto memoryOf = [&](std::size_t i) {
-        return sizeof(Record) + static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
-    };
-    const std::size_t dropped = oldStepsOverBudget(historyMemory(), undoState_, startsStep, memoryOf);
-    for (std::size_t i = 0; i < dropped; ++i) {
-        historyBytes_ -= static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
-    }
-    history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(dropped));
-    undoState_ -= dropped;
+    trimOldSteps(history_, undoState_, historyBytes_, startsStep);
 }
 
 // --- keys -------------------------------------------------------------------------------
@@ -570,12 +560,7 @@ bool EditModel::handleKey(QKeyEvent* event) {
 // Ctrl+Shift+Insert pastes the primary selection on the X11 desktops.
 void EditModel::pasteByKey(const QKeyEvent& event) {
     const Scheme scheme = keyboardScheme();
-    const bool primary = (scheme == Scheme::X11 || scheme == Scheme::Kde || scheme == Scheme::Gnome) &&
-                         event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
-                         event.key() == Qt::Key_Insert;
-    if (hooks_.paste) {
-        hooks_.paste(primary ? QClipboard::Selection : QClipboard::Clipboard);
-    }
+    hooks_.pasteByKey(event, scheme == Scheme::X11 || scheme == Scheme::Kde || scheme == Scheme::Gnome);
 }
 
 // A character or word step of a key. Forward and back follow the paragraph: in a

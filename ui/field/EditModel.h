@@ -8,6 +8,7 @@
 // line edit's rules changed between Qt versions, the model keeps those of the Qt it runs with.
 #pragma once
 
+#include "ClipboardHooks.h"
 #include "ParagraphDirection.h"
 
 #include <QClipboard>
@@ -29,10 +30,7 @@ namespace vellaro::ui {
 class EditModel {
 public:
     // How the model reaches the clipboard and tells of changes; unset hooks do nothing.
-    struct Hooks {
-        std::function<void(const QString& text, QClipboard::Mode mode)> copy;
-        // Asked to paste the clipboard of that mode: the owner reads it and calls paste().
-        std::function<void(QClipboard::Mode mode)> paste;
+    struct Hooks : ClipboardHooks {
         // After removed gave way to inserted at position.
         std::function<void(int position, const QString& removed, const QString& inserted)> edited;
     };
@@ -149,6 +147,7 @@ private:
     void stepKey(bool forward, bool words, bool mark);
     void cutSelection(int start, int length);
     void deleteWord(bool forward);
+    void restoreSelection(const Record& record);
     static bool undoStopsBetween(Kind earlier, Kind later);
     static bool redoStopsBetween(Kind done, Kind next);
 

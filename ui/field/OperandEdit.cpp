@@ -98,13 +98,7 @@ OperandEdit::OperandEdit(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     shown_.setCacheEnabled(true);
     model_.setHooks({
-            [this](const QString& text, QClipboard::Mode mode) {
-                // While a paste waits, the selection it replaces is not the user's to claim.
-                if (mode != QClipboard::Selection || pendingPastes_.empty()) {
-                    toClipboard(text, mode);
-                }
-            },
-            [this](QClipboard::Mode mode) { pasteFrom(mode, true); },
+            editorClipboardHooks(pendingPastes_, [this](QClipboard::Mode mode) { pasteFrom(mode, true); }),
             [this](int position, const QString& removed, const QString& inserted) {
                 pendingPastes_.edited(position, sizeOf(removed), sizeOf(inserted));
                 if (!removed.isEmpty()) {
@@ -782,10 +776,7 @@ void OperandEdit::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void OperandEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (waitsForPaste(event)) {
-        return;
-    }
-    if (event->button() != Qt::LeftButton) {
+    if (waitsForPaste(event) || event->button() != Qt::LeftButton) {
         return;
     }
     const int position = positionAt(static_cast<int>(event->position().x()));

@@ -504,12 +504,7 @@ bool LogCursor::editByKey(const QKeyEvent& event) {
 
 // Ctrl+Shift+Insert pastes the primary selection where there is one.
 void LogCursor::pasteByKey(const QKeyEvent& event) {
-    const bool primary = QGuiApplication::clipboard()->supportsSelection() &&
-                         event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
-                         event.key() == Qt::Key_Insert;
-    if (hooks_.paste) {
-        hooks_.paste(primary ? QClipboard::Selection : QClipboard::Clipboard);
-    }
+    hooks_.pasteByKey(event, QGuiApplication::clipboard()->supportsSelection());
 }
 
 // The selection, or from the caret to where the word step goes.

@@ -6,15 +6,14 @@
 // slices of a line are laid out, however long it is.
 #pragma once
 
+#include "ClipboardHooks.h"
 #include "LogDocument.h"
 
-#include <QClipboard>
 #include <QFont>
 #include <QString>
 #include <QTextOption>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -41,17 +40,10 @@ public:
     // slice around the caret.
     static constexpr int WholeLine = 4096;
 
-    // How the cursor reaches the clipboard; unset hooks do nothing.
-    struct Hooks {
-        std::function<void(const QString& text, QClipboard::Mode mode)> copy;
-        // Asked to paste the clipboard of that mode: the owner reads it and calls paste().
-        std::function<void(QClipboard::Mode mode)> paste;
-    };
-
     // Both outlive the cursor.
     LogCursor(LogDocument& document, const LogMetrics& metrics) : document_(document), metrics_(metrics) {}
 
-    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    void setHooks(ClipboardHooks hooks) { hooks_ = std::move(hooks); }
 
     // Replaces the document's whole text, caret at its start, no history, as the plain
     // text edit's setPlainText().
@@ -141,7 +133,7 @@ private:
     int position_ = 0;
     int anchor_ = 0;
     qreal x_ = 0;
-    Hooks hooks_;
+    ClipboardHooks hooks_;
     mutable int lastLaidOut_ = 0;
 };
 

@@ -374,12 +374,7 @@ void LogDocument::endEditBlock() {
 // both belong to one edit block still open, or a single insertion follows a block's
 // insertion; and then only texts that lie side by side, in the document and in the buffer.
 void LogDocument::appendRecord(Record c) {
-    if (undoState_ < history_.size()) {
-        for (std::size_t i = undoState_; i < history_.size(); ++i) {
-            historyBytes_ -= static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
-        }
-        history_.resize(undoState_);
-    }
+    dropRedoable(history_, undoState_, historyBytes_);
     if (!history_.empty()) {
         Record& last = history_.back();
         const bool mayMerge =
@@ -396,7 +391,7 @@ void LogDocument::appendRecord(Record c) {
                 // Delete: the next text after.
                 last.length += c.length;
                 last.text += c.text;
-                historyBytes_ += static_cast<std::size_t>(c.text.size()) * sizeof(QChar);
+                historyBytes_ += textMemory(c.text);
                 return;
             }
             if (c.command == Command::Removed && c.position + c.length == last.position &&
@@ -408,12 +403,12 @@ void LogDocument::appendRecord(Record c) {
                 last.text.prepend(c.text);
                 last.blockPart = c.blockPart;
                 last.blockEnd = c.blockEnd;
-                historyBytes_ += static_cast<std::size_t>(c.text.size()) * sizeof(QChar);
+                historyBytes_ += textMemory(c.text);
                 return;
             }
         }
     }
-    historyBytes_ += static_cast<std::size_t>(c.text.size()) * sizeof(QChar);
+    historyBytes_ += textMemory(c.text);
     history_.push_back(std::move(c));
     undoState_ = history_.size();
 }
@@ -440,8 +435,19 @@ std::optional<int> LogDocument::undoRedo(bool undo) {
         return std::nullopt;
     }
     change_.clear();
+    // The edit the caret goes to the end of: it grows while the records stay at one place.
     int editPosition = -1;
     int editLength = -1;
+    const auto startEdit = [&](int position) {
+        editPosition = position;
+        editLength = 0;
+    };
+    const auto extendEdit = [&](int position, int length) {
+        if (editPosition != position) {
+            startEdit(position);
+        }
+        editLength += length;
+    };
     while (true) {
         if (undo) {
             --undoState_;
@@ -454,41 +460,31 @@ std::optional<int> LogDocument::undoRedo(bool undo) {
                     text += part.text;
                 }
                 change_.merge(c.position, -c.length);
-                historyBytes_ += static_cast<std::size_t>(text.size()) * sizeof(QChar);
+                historyBytes_ += textMemory(text);
                 c.text = std::move(text);
                 c.command = Command::Removed;
-                editPosition = c.position;
-                editLength = 0;
+                startEdit(c.position);
                 break;
             }
             case Command::Removed:
                 rawInsertText(c.position, c.text, c.bufferPosition);
                 change_.merge(c.position, c.length);
-                historyBytes_ -= static_cast<std::size_t>(c.text.size()) * sizeof(QChar);
+                historyBytes_ -= textMemory(c.text);
                 c.text = QString();
                 c.command = Command::Inserted;
-                if (editPosition != c.position) {
-                    editLength = 0;
-                }
-                editPosition = c.position;
-                editLength += c.length;
+                extendEdit(c.position, c.length);
                 break;
             case Command::BlockInserted:
                 rawRemove(c.position, 1);
                 change_.merge(c.position, -1);
                 c.command = Command::BlockRemoved;
-                editPosition = c.position;
-                editLength = 0;
+                startEdit(c.position);
                 break;
             case Command::BlockRemoved:
                 rawInsertBreak(c.position);
                 change_.merge(c.position, 1);
                 c.command = Command::BlockInserted;
-                if (editPosition != c.position) {
-                    editLength = 0;
-                }
-                editPosition = c.position;
-                editLength += 1;
+                extendEdit(c.position, 1);
                 break;
             case Command::BlockFormatChanged: {
                 // A line's format: the change spans that line, its break included.
@@ -500,11 +496,7 @@ std::optional<int> LogDocument::undoRedo(bool undo) {
                 break;
             }
             case Command::CharFormatChanged:
-                if (editPosition != c.position) {
-                    editLength = 0;
-                }
-                editPosition = c.position;
-                editLength += c.length;
+                extendEdit(c.position, c.length);
                 break;
         }
         if (!undo) {
@@ -530,15 +522,7 @@ void LogDocument::trimHistory() {
     const auto startsStep = [&](std::size_t i) {
         return i == 0 || !(history_[i].blockPart && history_[i - 1].blockPart && !history_[i - 1].blockEnd);
     };
-    const auto memoryOf = [&](std::size_t i) {
-        return sizeof(Record) + static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
-    };
-    const std::size_t dropped = oldStepsOverBudget(historyMemory(), undoState_, startsStep, memoryOf);
-    for (std::size_t i = 0; i < dropped; ++i) {
-        historyBytes_ -= static_cast<std::size_t>(history_[i].text.size()) * sizeof(QChar);
-    }
-    history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(dropped));
-    undoState_ -= dropped;
+    trimOldSteps(history_, undoState_, historyBytes_, startsStep);
 }
 
 // --- edits ---------------------------------------------------------------------------------

@@ -60,15 +60,7 @@ LogMemo::LogMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(1);
     setTextWidth();
-    cursor_.setHooks({
-            [this](const QString& text, QClipboard::Mode mode) {
-                // While a paste waits, the selection it replaces is not the user's to claim.
-                if (mode != QClipboard::Selection || pendingPastes_.empty()) {
-                    toClipboard(text, mode);
-                }
-            },
-            [this](QClipboard::Mode mode) { pasteFrom(mode, true); },
-    });
+    cursor_.setHooks(editorClipboardHooks(pendingPastes_, [this](QClipboard::Mode mode) { pasteFrom(mode, true); }));
     document_.setEdited([this](int position, const QString& removed, const QString& inserted) {
         documentEdited(position, removed, inserted);
     });
@@ -1511,10 +1503,7 @@ void LogMemo::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LogMemo::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (waitsForPaste(event)) {
-        return;
-    }
-    if (event->button() != Qt::LeftButton) {
+    if (waitsForPaste(event) || event->button() != Qt::LeftButton) {
         return;
     }
     dragFrom_.reset();
