@@ -24,6 +24,8 @@ namespace vellaro::ui {
 // How the view lays out its lines, which Up and Down measure as it does: the font and the
 // text option, the width lines are laid out in (a right-to-left line is aligned to its
 // right edge) and the margin around the text. The view fills it; the cursor only reads it.
+// Whoever changes the font has the document forget the advances measured with the old one
+// (LogDocument::forgetAdvances()).
 struct LogMetrics {
     QFont font;
     QTextOption option = plainTextOption();
