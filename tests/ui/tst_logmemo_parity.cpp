@@ -687,6 +687,36 @@ struct Look {
     bool focused = true;
 };
 
+// The lines each editor has laid out, as its state is taken: each counts for the document's
+// width once laid out.
+QList<bool> laidOut(const QPlainTextEdit& edit) {
+    QList<bool> lines;
+    for (QTextBlock block = edit.document()->firstBlock(); block.isValid(); block = block.next()) {
+        lines << (block.layout()->lineCount() > 0);
+    }
+    return lines;
+}
+
+QList<bool> laidOut(const LogMemo& log) {
+    QList<bool> lines;
+    for (int i = 0; i < log.lineCount(); ++i) {
+        lines << (log.document().measuredWidth(i) >= 0);
+    }
+    return lines;
+}
+
+QString layoutsApart(const QList<bool>& edit, const QList<bool>& log) {
+    QStringList editOnly;
+    QStringList logOnly;
+    for (qsizetype i = 0; i < std::min(edit.size(), log.size()); ++i) {
+        if (edit[i] != log[i]) {
+            (edit[i] ? editOnly : logOnly) << QString::number(i);
+        }
+    }
+    return QStringLiteral("laid out in the edit alone [%1], in the log alone [%2]")
+            .arg(editOnly.join(u','), logOnly.join(u','));
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Look)
@@ -708,7 +738,6 @@ private:
     // Plays steps on both from the same text; the first difference, or nothing.
     QString compare(const QString& initial, const QList<Step>& steps, bool verbose);
     QString playSeed(quint32 seed, bool verbose, int* steps);
-    QString layoutsApart() const;
     void focus(QWidget* editor);
 
     QWidget window_;
@@ -775,6 +804,8 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
         const QList<State> editPassed = play(*edit_, step);
         const qint64 editMovesPastEdge = movesPastEdge;
         const State expected = stateOf(*edit_);
+        const bool layouts = qEnvironmentVariableIsSet("VELLARO_PARITY_LAYOUTS");
+        const QList<bool> editLaidOut = layouts ? laidOut(*edit_) : QList<bool>();
         restoreClipboard(clipboard, primary);
         focus(log_);
         const QList<State> logPassed = play(*log_, step);
@@ -797,8 +828,8 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
             }
         }
         const State actual = stateOf(*log_);
-        if (qEnvironmentVariableIsSet("VELLARO_PARITY_LAYOUTS")) {
-            qInfo("%s: %s", qPrintable(step.name()), qPrintable(layoutsApart()));
+        if (layouts) {
+            qInfo("%s: %s", qPrintable(step.name()), qPrintable(layoutsApart(editLaidOut, laidOut(*log_))));
         }
         if (verbose) {
             qInfo("%s\n    edit: %s\n    log:  %s", qPrintable(step.name()), qPrintable(describe(expected)),
@@ -834,23 +865,6 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
         }
     }
     return {};
-}
-
-// The lines laid out in one editor and not in the other: each counts for the document's
-// width once laid out.
-QString LogMemoParity::layoutsApart() const {
-    QStringList editOnly;
-    QStringList logOnly;
-    const int lines = std::min(edit_->document()->blockCount(), log_->lineCount());
-    for (int i = 0; i < lines; ++i) {
-        const bool edit = edit_->document()->findBlockByNumber(i).layout()->lineCount() > 0;
-        const bool log = log_->document().measuredWidth(i) >= 0;
-        if (edit != log) {
-            (edit ? editOnly : logOnly) << QString::number(i);
-        }
-    }
-    return QStringLiteral("laid out in the edit alone [%1], in the log alone [%2]")
-            .arg(editOnly.join(u','), logOnly.join(u','));
 }
 
 // Steps written as text: "k:" presses a key sequence ("k:Shift+PgDown"), "t:" types, "p:"
@@ -1105,6 +1119,7 @@ void LogMemoParity::regressionSeeds_data() {
             {236, "a new text: the top line laid out while the bars are set"},
             {56853715, "a drag below the view: the lines laid out on the way to the point"},
             {297833913, "Return on an empty line over a selection: the lines whose format is reset laid out anew"},
+            {838566396, "a program's line after a selection to the end: the lines laid out putting the caret back"},
             {670516183, "a drag by words held past the side over the word clicked: its caret brought into view"},
     };
     for (const auto& [seed, what] : seeds) {

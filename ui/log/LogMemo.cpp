@@ -262,8 +262,35 @@ void LogMemo::add(const QString& line) {
     commitPreedit();
     // The cursor keeps the caret and the selection where they are; the view stays too.
     const State before = state();
+    const int end = document_.length();
+    const auto pushed = [end](int at) { return at == end; };
+    const bool putBack = pushed(cursor_.position()) || pushed(cursor_.anchor());
+    const int anchor = cursor_.anchor();
+    const int position = cursor_.position();
     cursor_.append(line);
     changed(before, false);
+    if (putBack) {
+        const int grown = document_.length() - end;
+        putBackPushed(pushed(anchor) ? anchor + grown : anchor, pushed(position) ? position + grown : position);
+    }
+}
+
+// The log as a plain text edit put back a caret or an anchor its line pushed along: that
+// brought the caret into view and repainted both selections, and then the view went back.
+// The lines found on the way are laid out.
+void LogMemo::putBackPushed(int pushedAnchor, int pushedPosition) {
+    const int top = top_;
+    const int x = horizontalScrollBar()->value();
+    ensureCaretVisible();
+    const bool bothSelect = pushedAnchor != pushedPosition && cursor_.hasSelection();
+    if (bothSelect && pushedAnchor == cursor_.anchor()) {
+        reachSelection(pushedPosition, cursor_.position(), false);
+    } else {
+        reachSelection(pushedAnchor, pushedPosition);
+        reachSelection(cursor_.anchor(), cursor_.position());
+    }
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(x);
 }
 
 void LogMemo::setSelection(int anchor, int position) {
