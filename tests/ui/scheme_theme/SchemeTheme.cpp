@@ -4,11 +4,26 @@
 #include <qpa/qplatformtheme.h>
 #include <qpa/qplatformthemeplugin.h>
 
+#ifdef Q_OS_WIN
+#include <memory>
+
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
+#endif
+
 namespace {
 
 class SchemeTheme : public QPlatformTheme {
 public:
-    explicit SchemeTheme(KeyboardSchemes scheme) : scheme_(scheme) {}
+    explicit SchemeTheme(KeyboardSchemes scheme) : scheme_(scheme) {
+#ifdef Q_OS_WIN
+        // From Qt 6.8 the windows platform takes its own theme to be there: it asks it for the
+        // colour scheme of each window it creates, and without it the first window crashes. It
+        // is made and kept, not asked: the hints are this theme's.
+        windowsTheme_.reset(
+                QGuiApplicationPrivate::platformIntegration()->createPlatformTheme(QStringLiteral("windows")));
+#endif
+    }
 
     QVariant themeHint(ThemeHint hint) const override {
         switch (hint) {
@@ -23,6 +38,9 @@ public:
 
 private:
     KeyboardSchemes scheme_;
+#ifdef Q_OS_WIN
+    std::unique_ptr<QPlatformTheme> windowsTheme_;
+#endif
 };
 
 }  // namespace
