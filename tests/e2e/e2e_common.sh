@@ -36,11 +36,12 @@ log() { printf '%s: %s\n' "$e2e_name" "$*"; }
 e2e_show_log() { tail -n 40 "$1"; }
 
 e2e_failure_details() {
+    # Bounded: a server that does not answer must not hold the failure up.
     if [[ -n $e2e_failure_shot && -n ${DISPLAY:-} ]]; then
-        import -window root "$e2e_failure_shot" 2>/dev/null &&
+        timeout 20 import -window root "$e2e_failure_shot" 2>/dev/null &&
             echo "$e2e_name: screenshot of the screen: $e2e_failure_shot" >&2
         echo "--- windows on $DISPLAY" >&2
-        xwininfo -root -tree 2>&1 | grep '"' | head -40 >&2 || true
+        timeout 20 xwininfo -root -tree 2>&1 | grep '"' | head -40 >&2 || true
     fi
     local f
     for f in "${e2e_logs[@]}"; do

@@ -37,29 +37,50 @@ x_session_cpu() {
 
 x_session_wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 
-x_session_start() {
-    local scratch=$1 wm=${2:-}
-    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
-    export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
-    export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config HOME=$scratch/home
-    mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
-
-    Xvfb -displayfd 3 -screen 0 "${X_SESSION_SCREEN:-1024x768x24}" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+# One try at a session on the display given (none: the first free one), the server, then the
+# window manager if asked for.
+x_session_try() {
+    local scratch=$1 wm=$2 display=${3:-}
+    rm -f "$scratch/display"
+    # shellcheck disable=SC2086 # no display given: no argument
+    Xvfb $display -displayfd 3 -screen 0 "${X_SESSION_SCREEN:-1024x768x24}" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
     x_session_pids+=($!)
     if ! x_session_poll 15 test -s "$scratch/display"; then
         echo "Xvfb did not come up: $(cat "$scratch/xvfb.log")" >&2
         return 1
     fi
     export DISPLAY=:$(tr -d '[:space:]' <"$scratch/display")
+    # A server of another mount namespace (its lock file out of sight here) may hold the
+    # display's abstract socket, which clients try first: they would reach that server.
+    if grep -q 'server already running' "$scratch/xvfb.log"; then
+        echo "another X server holds the socket of $DISPLAY" >&2
+        return 1
+    fi
 
     if [[ $wm == openbox ]]; then
         openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
         x_session_pids+=($!)
         if ! x_session_poll 15 x_session_wm_ready; then
-            echo "openbox did not come up: $(cat "$scratch/openbox.log")" >&2
+            echo "openbox did not come up on $DISPLAY: $(cat "$scratch/openbox.log"); Xvfb said: $(tail -n 5 "$scratch/xvfb.log")" >&2
             return 1
         fi
     fi
+}
+
+x_session_start() {
+    local scratch=$1 wm=${2:-} attempt
+    unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+    export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
+    export XDG_RUNTIME_DIR=$scratch/runtime XDG_CONFIG_HOME=$scratch/config HOME=$scratch/home
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
+    # A session that does not come up goes, and another is tried on a display picked at random.
+    x_session_try "$scratch" "$wm" && return 0
+    for attempt in 1 2 3 4; do
+        x_session_stop
+        unset DISPLAY
+        x_session_try "$scratch" "$wm" ":$((200 + RANDOM % 700))" && return 0
+    done
+    return 1
 }
 
 x_session_launch() {
