@@ -791,6 +791,8 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
         // that follows the real pointer (on X) or ends at once, leaving Qt's mouse state
         // behind (offscreen). The scripts select; a press there is a click.
         if (step.kind == Step::Drag && edit_->textCursor().hasSelection()) {
+            // Asked of both: each lays out the lines on its way to the point.
+            static_cast<void>(log_->positionAt(step.points.front()));
             const int at = edit_->cursorForPosition(step.points.front()).position();
             if (at >= edit_->textCursor().selectionStart() && at <= edit_->textCursor().selectionEnd()) {
                 step.kind = Step::Click;
@@ -1119,6 +1121,9 @@ void LogMemoParity::regressionSeeds_data() {
             {236, "a new text: the top line laid out while the bars are set"},
             {56853715, "a drag below the view: the lines laid out on the way to the point"},
             {297833913, "Return on an empty line over a selection: the lines whose format is reset laid out anew"},
+            {745121151,
+             "a program's line: the first and the last line laid out by the edit's cursor on its way to the end"},
+            {1070996636, "a drag from the bar after a selection: the log asked for the press's position too"},
             {838566396, "a program's line after a selection to the end: the lines laid out putting the caret back"},
             {670516183, "a drag by words held past the side over the word clicked: its caret brought into view"},
     };

@@ -267,6 +267,8 @@ void LogMemo::add(const QString& line) {
     const bool putBack = pushed(cursor_.position()) || pushed(cursor_.anchor());
     const int anchor = cursor_.anchor();
     const int position = cursor_.position();
+    // The plain text edit's cursor for the line starts on the first line: it is laid out.
+    measure(0);
     cursor_.append(line);
     changed(before, false);
     if (putBack) {
