@@ -5,9 +5,10 @@
 # area of ceil(250 s) x ceil(336 s), and Edit1 and Button6 must sit at their logical
 # rectangles times s, rounded or rounded up, where a screenshot shows the fill stop.
 #
-#   scale_matrix.sh <path to vellaro> [look.py]
+#   scale_matrix.sh <path to vellaro> [look.py [<way>]]
 #
-# Screenshots are kept in the working directory as scale-<way>-<factor>.png.
+# Each way in a session of its own, side by side; a way named runs alone. Screenshots are kept
+# in the working directory as scale-<way>-<factor>.png.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -19,6 +20,25 @@ factors=(1 1.25 1.5 1.75 2 2.5)
 ways=(QT_SCALE_FACTOR Xft.dpi)
 
 need_tools Xvfb openbox xdotool xwininfo xrdb import convert /usr/bin/python3
+
+if [[ -z ${3:-} ]]; then
+    pids=()
+    for way in "${ways[@]}"; do
+        bash "$0" "$program" "$look" "$way" >"$scratch/way-$way.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!ways[@]}"; do
+        status=0
+        wait "${pids[i]}" || status=$?
+        cat "$scratch/way-${ways[i]}.log"
+        ((status == 0)) || failed+=("${ways[i]} (exit code $status)")
+    done
+    ((${#failed[@]} == 0)) || fail "ways that failed: ${failed[*]}"
+    log "passed, ${#factors[@]} factors, ${#ways[@]} ways"
+    exit 0
+fi
+ways=("$3")
+e2e_name+=" ($3)"
 
 # Room for the largest window and its frame.
 X_SESSION_SCREEN=1600x1200x24 x_session_start "$scratch" openbox || fail "no X session"
@@ -68,4 +88,4 @@ for way in "${ways[@]}"; do
 done
 
 fail_if_any
-log "passed, ${#factors[@]} factors, ${#ways[@]} ways"
+log "passed, ${#factors[@]} factors"
