@@ -1177,7 +1177,9 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
     };
     for (const Page& page : pages) {
         if (event->matches(page.key)) {
+            const State before = state();
             pageUpDown(page.down, page.keepAnchor);
+            reachMovedSelection(before);  // Qt's page keys set their cursor as a move does
             event->accept();
             selectionToPrimary();
             return;
@@ -1203,16 +1205,7 @@ void LogMemo::keyPressEvent(QKeyEvent* event) {
     }
     changed(before, !keepView, event->matches(QKeySequence::SelectAll));
     if (moves) {
-        // After a move, once the caret is in view, what changed of the selection, or the old
-        // and the new selection: each found from the new top line.
-        const bool grew =
-                before.anchor != before.position && cursor_.hasSelection() && cursor_.anchor() == before.anchor;
-        if (grew) {
-            reachSelection(before.position, cursor_.position(), false);
-        } else {
-            reachSelection(before.anchor, before.position);
-            reachSelection(cursor_.anchor(), cursor_.position());
-        }
+        reachMovedSelection(before);
     }
     event->accept();
     if (!copying) {
@@ -1237,6 +1230,18 @@ void LogMemo::dropLayoutsOfFormatReset() {
         document_.setMeasuredWidth(line, -1);
     }
     forgetShown(first);
+}
+
+// After a move, once the caret is in view, what changed of the selection, or the old and
+// the new selection: each found from the new top line, as Qt repaints them.
+void LogMemo::reachMovedSelection(const State& before) const {
+    const bool grew = before.anchor != before.position && cursor_.hasSelection() && cursor_.anchor() == before.anchor;
+    if (grew) {
+        reachSelection(before.position, cursor_.position(), false);
+    } else {
+        reachSelection(before.anchor, before.position);
+        reachSelection(cursor_.anchor(), cursor_.position());
+    }
 }
 
 void LogMemo::inputMethodEvent(QInputMethodEvent* event) {

@@ -163,6 +163,7 @@ private:
     void reach(int line) const;
     void repaintFocusChange();
     void dropLayoutsOfFormatReset();
+    void reachMovedSelection(const State& before) const;
     void putBackPushed(int pushedAnchor, int pushedPosition);
     void reachSelection(int anchor, int position, bool caret = true) const;
     void measured(int line, float width) const;
