@@ -1,21 +1,16 @@
-// The seeded scripts of a parity suite as rows of a few hundred seeds each, so that a run
-// can deal them out to processes running at once (tests/ui/spread.sh) and a difference names
-// its row. The seeds run from VELLARO_PARITY_SEED (default 1), VELLARO_PARITY_SCRIPTS of them
-// (default as given).
+// The seeded scripts of a suite as rows of a few hundred seeds each, so that a run can deal
+// them out to processes running at once (tests/ui/spread.sh) and a difference names its row.
+// For the parity suites the seeds run from VELLARO_PARITY_SEED (default 1),
+// VELLARO_PARITY_SCRIPTS of them (default as given).
 #pragma once
 
 #include <QTest>
 
 #include <algorithm>
 
-inline void addSeedRows(int defaultScripts) {
+// The rows of the seeds from firstSeed on, scripts of them.
+inline void addSeedRows(quint32 firstSeed, int scripts) {
     constexpr int RowScripts = 250;
-    const int scripts = qEnvironmentVariableIsSet("VELLARO_PARITY_SCRIPTS")
-                                ? qEnvironmentVariableIntValue("VELLARO_PARITY_SCRIPTS")
-                                : defaultScripts;
-    const quint32 firstSeed = qEnvironmentVariableIsSet("VELLARO_PARITY_SEED")
-                                      ? quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_SEED"))
-                                      : 1;
     QTest::addColumn<quint32>("firstSeed");
     QTest::addColumn<int>("scripts");
     for (int done = 0; done < scripts; done += RowScripts) {
@@ -23,4 +18,14 @@ inline void addSeedRows(int defaultScripts) {
         const quint32 first = firstSeed + quint32(done);
         QTest::addRow("seeds %u-%u", first, first + quint32(count) - 1) << first << count;
     }
+}
+
+inline void addSeedRows(int defaultScripts) {
+    const int scripts = qEnvironmentVariableIsSet("VELLARO_PARITY_SCRIPTS")
+                                ? qEnvironmentVariableIntValue("VELLARO_PARITY_SCRIPTS")
+                                : defaultScripts;
+    const quint32 firstSeed = qEnvironmentVariableIsSet("VELLARO_PARITY_SEED")
+                                      ? quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_SEED"))
+                                      : 1;
+    addSeedRows(firstSeed, scripts);
 }

@@ -32,6 +32,7 @@
 #include <random>
 
 #include "LogMemo.h"
+#include "seed_rows.h"
 #include "wait_until.h"
 
 using vellaro::ui::LogMemo;
@@ -555,6 +556,7 @@ class LogMemoA11yTest : public QObject {
 private slots:
     void initTestCase();
     void cleanup() { clearEvents(); }
+    void sameNewsAndAnswersAsThePlainTextEdit_data();
     void sameNewsAndAnswersAsThePlainTextEdit();
     void editsTold_data();
     void editsTold();
@@ -576,7 +578,13 @@ void LogMemoA11yTest::initTestCase() {
     QAccessible::installUpdateHandler(record);
 }
 
+void LogMemoA11yTest::sameNewsAndAnswersAsThePlainTextEdit_data() {
+    addSeedRows(0, scriptCount());
+}
+
 void LogMemoA11yTest::sameNewsAndAnswersAsThePlainTextEdit() {
+    QFETCH(quint32, firstSeed);
+    QFETCH(int, scripts);
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     auto* plain = new PlainLog;
@@ -594,7 +602,6 @@ void LogMemoA11yTest::sameNewsAndAnswersAsThePlainTextEdit() {
     QVERIFY(plainAccessible->textInterface() != nullptr && logAccessible->textInterface() != nullptr);
     QVERIFY(logAccessible->editableTextInterface() != nullptr);
 
-    const int scripts = scriptCount();
     int steps = 0;
     int compared = 0;
     int differences = 0;
@@ -605,7 +612,7 @@ void LogMemoA11yTest::sameNewsAndAnswersAsThePlainTextEdit() {
                      qPrintable(what), qPrintable(a), qPrintable(b));
         }
     };
-    for (int seed = 0; seed < scripts; ++seed) {
+    for (int seed = static_cast<int>(firstSeed); seed < static_cast<int>(firstSeed) + scripts; ++seed) {
         std::mt19937 random(static_cast<unsigned>(seed));
         plain->setPlainText({});
         log->setPlainText({});
