@@ -47,8 +47,10 @@ qt_options=(
 )
 
 # Qt 6.8's Windows font code no longer compiles without Direct2D (qwindowsfontdatabasebase.cpp
-# needs its QCustomFontFileLoader, qwindowsfontdatabase_p.h DirectWrite's types): from 6.8 on
-# Direct2D stays. Without DirectWrite 3 the font database is still GDI's, as on 6.4.
+# needs its QCustomFontFileLoader), nor without DirectWrite (qwindowsfontdatabase_p.h uses
+# IDWriteFontFace either way): from 6.8 on Direct2D stays. Without DirectWrite 3 the font database
+# is still GDI's, as on 6.4, but with Direct2D it hands fonts at a scale other than 100 % to
+# DirectWrite's engine, which smooths them (QT_QPA_PLATFORM=windows:nodirectwrite keeps GDI's).
 qt_version_options() {
     local option kept=()
     dpkg --compare-versions "$(pkg_version qt6-base-dev)" ge 6.8~ || return 0
