@@ -22,7 +22,10 @@ shift 2
 
 # The rows as Qt Test lists them, "<class> <function>[ <row>]", without a display; each
 # becomes an argument "<function>:<row>" (a row named twice runs twice for one argument).
-listing=$(QT_QPA_PLATFORM=offscreen "$program" -datatags 2>/dev/null) || {
+# Qt Test lists them and exits before the application is torn down, leaving fontconfig's
+# set-up to the end of the process: in the sanitizers' tree that is no leak of the suite's.
+listing=$(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    "$program" -datatags 2>/dev/null) || {
     echo "spread.sh: $program -datatags failed" >&2
     exit 1
 }
