@@ -45,7 +45,8 @@ x_session_try() {
     # shellcheck disable=SC2086 # no display given: no argument
     Xvfb $display -displayfd 3 -screen 0 "${X_SESSION_SCREEN:-1024x768x24}" -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
     x_session_pids+=($!)
-    if ! x_session_poll 15 test -s "$scratch/display"; then
+    # Up, or gone at once (another server's lock on the display asked for).
+    if ! x_session_poll 15 eval "test -s '$scratch/display' || ! kill -0 $! 2>/dev/null" || ! test -s "$scratch/display"; then
         echo "Xvfb did not come up: $(cat "$scratch/xvfb.log")" >&2
         return 1
     fi
