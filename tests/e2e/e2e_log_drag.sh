@@ -4,15 +4,35 @@
 # with the end of the text selected, a press at the end of a line selected by a triple click,
 # and a press inside the selection, each dragged a little and let go, then a letter typed.
 # Both must end with the same text: the plain text edit drops its own selection onto
-# itself, which takes the selection away and leaves the caret after the text.
+# itself, which takes the selection away and leaves the caret after the text. Each script in
+# a session of its own, side by side (most of their time goes to the pauses of the drags and
+# the clicks); a script named runs alone.
 #
-#   e2e_log_drag.sh <path to vellaro> <path to edit_pair>
+#   e2e_log_drag.sh <path to vellaro> <path to edit_pair> [<script>]
 set -euo pipefail
 
 pair=$(realpath "$2")
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 
+scripts=(below_the_text triple_click_then_its_end inside_the_selection)
 need_tools Xvfb openbox xdotool xclip
+if [[ -z ${3:-} ]]; then
+    pids=()
+    for script in "${scripts[@]}"; do
+        bash "$0" "$1" "$pair" "$script" >"$scratch/script-$script.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!scripts[@]}"; do
+        status=0
+        wait "${pids[i]}" || status=$?
+        cat "$scratch/script-${scripts[i]}.log"
+        ((status == 0)) || failed+=("${scripts[i]} (exit code $status)")
+    done
+    ((${#failed[@]} == 0)) || fail "scripts that failed: ${failed[*]}"
+    log "passed: ${#scripts[@]} drags end in the log as in the plain text edit"
+    exit 0
+fi
+scripts=("$3")
 x_session_start "$scratch" openbox || fail "no X session"
 x_session_launch "$scratch/pair.log" "$pair" log
 x_session_poll 20 grep -q '^log ' "$scratch/pair.log" || fail "edit_pair did not come up"
@@ -79,7 +99,6 @@ inside_the_selection() {
     keys x
 }
 
-scripts=(below_the_text triple_click_then_its_end inside_the_selection)
 for script in "${scripts[@]}"; do
     "$script" plain
     want=$(text_of plain)
@@ -89,4 +108,4 @@ for script in "${scripts[@]}"; do
     [[ $got == "$want" ]] || failed+=("$script: the log reads '$got', the plain text edit '$want'")
 done
 fail_if_any
-log "passed: ${#scripts[@]} drags end in the log as in the plain text edit"
+log "passed: $3"
