@@ -435,81 +435,18 @@ std::optional<int> LogDocument::undoRedo(bool undo) {
         return std::nullopt;
     }
     change_.clear();
-    // The edit the caret goes to the end of: it grows while the records stay at one place.
-    int editPosition = -1;
-    int editLength = -1;
-    const auto startEdit = [&](int position) {
-        editPosition = position;
-        editLength = 0;
-    };
-    const auto extendEdit = [&](int position, int length) {
-        if (editPosition != position) {
-            startEdit(position);
-        }
-        editLength += length;
-    };
-    while (true) {
+    EditExtent edit;
+    do {
         if (undo) {
             --undoState_;
         }
-        Record& c = history_[undoState_];
-        switch (c.command) {
-            case Command::Inserted: {
-                QString text;
-                for (Removed& part : rawRemove(c.position, c.length)) {
-                    text += part.text;
-                }
-                change_.merge(c.position, -c.length);
-                historyBytes_ += textMemory(text);
-                c.text = std::move(text);
-                c.command = Command::Removed;
-                startEdit(c.position);
-                break;
-            }
-            case Command::Removed:
-                rawInsertText(c.position, c.text, c.bufferPosition);
-                change_.merge(c.position, c.length);
-                historyBytes_ -= textMemory(c.text);
-                c.text = QString();
-                c.command = Command::Inserted;
-                extendEdit(c.position, c.length);
-                break;
-            case Command::BlockInserted:
-                rawRemove(c.position, 1);
-                change_.merge(c.position, -1);
-                c.command = Command::BlockRemoved;
-                startEdit(c.position);
-                break;
-            case Command::BlockRemoved:
-                rawInsertBreak(c.position);
-                change_.merge(c.position, 1);
-                c.command = Command::BlockInserted;
-                extendEdit(c.position, 1);
-                break;
-            case Command::BlockFormatChanged: {
-                // A line's format: the change spans that line, its break included.
-                const int index = lineAt(c.position).first;
-                const int from = lineStart(index);
-                const int size = sizeOf(line(index)) + 1;
-                change_.touch(from, size);
-                editPosition = -1;
-                break;
-            }
-            case Command::CharFormatChanged:
-                extendEdit(c.position, c.length);
-                break;
-        }
+        reverse(history_[undoState_], edit);
         if (!undo) {
             ++undoState_;
         }
-        const bool inBlock = undoState_ > 0 && undoState_ < history_.size() && history_[undoState_].blockPart &&
-                             history_[undoState_ - 1].blockPart && !history_[undoState_ - 1].blockEnd;
-        if (!inBlock) {
-            break;
-        }
-    }
-    if (editPosition >= 0) {
-        return editPosition + editLength;
+    } while (undoState_ > 0 && undoState_ < history_.size() && continuesBlock(undoState_));
+    if (edit.position >= 0) {
+        return edit.position + edit.length;
     }
     if (change_.from >= 0) {
         return std::min(change_.from + change_.length, length());
@@ -517,11 +454,60 @@ std::optional<int> LogDocument::undoRedo(bool undo) {
     return std::nullopt;
 }
 
+void LogDocument::reverse(Record& c, EditExtent& edit) {
+    switch (c.command) {
+        case Command::Inserted: {
+            QString text;
+            for (Removed& part : rawRemove(c.position, c.length)) {
+                text += part.text;
+            }
+            change_.merge(c.position, -c.length);
+            historyBytes_ += textMemory(text);
+            c.text = std::move(text);
+            c.command = Command::Removed;
+            edit.start(c.position);
+            break;
+        }
+        case Command::Removed:
+            rawInsertText(c.position, c.text, c.bufferPosition);
+            change_.merge(c.position, c.length);
+            historyBytes_ -= textMemory(c.text);
+            c.text = QString();
+            c.command = Command::Inserted;
+            edit.extend(c.position, c.length);
+            break;
+        case Command::BlockInserted:
+            rawRemove(c.position, 1);
+            change_.merge(c.position, -1);
+            c.command = Command::BlockRemoved;
+            edit.start(c.position);
+            break;
+        case Command::BlockRemoved:
+            rawInsertBreak(c.position);
+            change_.merge(c.position, 1);
+            c.command = Command::BlockInserted;
+            edit.extend(c.position, 1);
+            break;
+        case Command::BlockFormatChanged: {
+            // A line's format: the change spans that line, its break included.
+            const int index = lineAt(c.position).first;
+            change_.touch(lineStart(index), sizeOf(line(index)) + 1);
+            edit.position = -1;
+            break;
+        }
+        case Command::CharFormatChanged:
+            edit.extend(c.position, c.length);
+            break;
+    }
+}
+
+bool LogDocument::continuesBlock(std::size_t index) const {
+    return index > 0 && history_[index].blockPart && history_[index - 1].blockPart && !history_[index - 1].blockEnd;
+}
+
 void LogDocument::trimHistory() {
     // A step is what one undo takes back: the records of one edit block.
-    const auto startsStep = [&](std::size_t i) {
-        return i == 0 || !(history_[i].blockPart && history_[i - 1].blockPart && !history_[i - 1].blockEnd);
-    };
+    const auto startsStep = [&](std::size_t i) { return !continuesBlock(i); };
     trimOldSteps(history_, undoState_, historyBytes_, startsStep);
 }
 

@@ -167,6 +167,26 @@ private:
     void appendRecord(Record record);
     void clearHistory();
     std::optional<int> undoRedo(bool undo);
+    // The edit an undo step's caret goes to the end of: it grows while the records stay at one
+    // place, and a record elsewhere starts it anew.
+    struct EditExtent {
+        int position = -1;
+        int length = -1;
+        void start(int at) {
+            position = at;
+            length = 0;
+        }
+        void extend(int at, int size) {
+            if (position != at) {
+                start(at);
+            }
+            length += size;
+        }
+    };
+    // Takes one record back (or does it again) and turns it into its reverse.
+    void reverse(Record& record, EditExtent& edit);
+    // Whether the record at index is in the same edit block as the one before it.
+    bool continuesBlock(std::size_t index) const;
 
     std::vector<Line> lines_;
     std::vector<int> tree_;    // Fenwick tree, 1-based
