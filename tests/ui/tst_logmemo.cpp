@@ -456,7 +456,18 @@ void LogMemoTest::longLinesLookAsQtDrawsThem() {
     const QImage expected = drawnWith(stock);
     QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
     QVERIFY(!drawn.isNull() && !expected.isNull());
+#ifdef Q_OS_WIN
+    // Under Wine 10 the native style draws the frame's top and bottom edges (16 pixels) in one
+    // of two ways that alternate between the windows shown, whatever the editor: a second log
+    // and plain text edit shown after these are drawn as the other one. The pictures compare
+    // inside the frame, which both get from QFrame.
+    QCOMPARE(log.frameWidth(), stock.frameWidth());
+    const int frame = log.frameWidth();
+    const QRect inside = drawn.rect().adjusted(frame, frame, -frame, -frame);
+    QCOMPARE(drawn.copy(inside), expected.copy(inside));
+#else
     QCOMPARE(drawn, expected);
+#endif
 }
 
 // What an isolate holds does not set the direction a line is laid out in: a line that
