@@ -2,9 +2,11 @@
 # A text of a million characters pasted into each field of the real program under Xvfb and
 # openbox, then +: the error box must come up within a generous bound, name the text
 # shortened in the middle (its first and last 30 characters around an ellipsis), and once
-# it is closed the program, the focus in the long field, must fall back to idle.
+# it is closed the program, the focus in the long field, must fall back to idle. Each field
+# in a session of its own, side by side (most of the time goes to the seconds of idle
+# measured); a field named runs alone.
 #
-#   e2e_long_paste.sh <path to vellaro>
+#   e2e_long_paste.sh <path to vellaro> [Edit1|Edit2]
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -22,6 +24,25 @@ fill() {
 }
 
 need_tools Xvfb openbox xdotool xclip
+fields=(Edit1 Edit2)
+if [[ -z ${2:-} ]]; then
+    pids=()
+    for field in "${fields[@]}"; do
+        bash "$0" "$program" "$field" >"$scratch/field-$field.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!fields[@]}"; do
+        status=0
+        wait "${pids[i]}" || status=$?
+        cat "$scratch/field-${fields[i]}.log"
+        ((status == 0)) || failed+=("${fields[i]} (exit code $status)")
+    done
+    ((${#failed[@]} == 0)) || fail "fields that failed: ${failed[*]}"
+    log "passed"
+    exit 0
+fi
+fields=("$2")
+e2e_name+=" ($2)"
 x_session_start "$scratch" openbox || fail "no X session"
 x_session_launch "$scratch/vellaro.log" "$program"
 pid=$x_session_program_pid
@@ -33,7 +54,7 @@ printf 1 >"$scratch/one"
 sevens=$(printf '7%.0s' {1..29})
 expected="'x$sevens…${sevens}y' is not a valid floating point value."
 
-for field in Edit1 Edit2; do
+for field in "${fields[@]}"; do
     if [[ $field == Edit1 ]]; then
         fill "${edit2_spot[@]}" "$scratch/one"
         fill "${edit1_spot[@]}" "$scratch/long"
