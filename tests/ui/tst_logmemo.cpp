@@ -112,6 +112,7 @@ private slots:
     void programLinesAreNotInTheHistory();
     void programLineOutOfViewPaintsNothing();
     void selectionHiddenWithoutFocus();
+    void newTextOfTheSameLengthsDrawsItsOwnGlyphs();
     void pasteTakesPlainText_data();
     void pasteTakesPlainText();
     void dropTakesPlainText_data();
@@ -246,6 +247,28 @@ void LogMemoTest::programLineOutOfViewPaintsNothing() {
 // the same picture when it comes back: only the painting changes, the text, the caret and the
 // selection stay, and a screen reader hears of the selection what the plain text edit tells,
 // focused or not.
+// A new text whose lines are as long as the old ones, the view not scrolled: what is drawn
+// is laid out from the new lines, not kept from the old.
+void LogMemoTest::newTextOfTheSameLengthsDrawsItsOwnGlyphs() {
+    QWidget window;
+    auto* reused = new vellaro::ui::LogMemo(&window);
+    auto* fresh = new vellaro::ui::LogMemo(&window);
+    reused->setGeometry(0, 0, 250, 120);
+    fresh->setGeometry(0, 130, 250, 120);
+    vellaro::ui::applyLook(window);
+    window.resize(260, 260);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    reused->setPlainText(QStringLiteral("v\nxy"));
+    static_cast<void>(reused->viewport()->grab());  // drawn once, with the old lines
+    reused->setPlainText(QStringLiteral("a\nbc"));
+    fresh->setPlainText(QStringLiteral("a\nbc"));
+    for (vellaro::ui::LogMemo* log : {reused, fresh}) {
+        log->clearFocus();
+    }
+    QCOMPARE(reused->viewport()->grab().toImage(), fresh->viewport()->grab().toImage());
+}
+
 void LogMemoTest::selectionHiddenWithoutFocus() {
     QGuiApplication::styleHints()->setCursorFlashTime(0);  // a steady caret for the pictures
     QWidget window;

@@ -687,34 +687,38 @@ struct Look {
     bool focused = true;
 };
 
-// The lines each editor has laid out, as its state is taken: each counts for the document's
-// width once laid out.
-QList<bool> laidOut(const QPlainTextEdit& edit) {
-    QList<bool> lines;
+// What each editor has laid out of its lines as its state is taken, the width of each line
+// or -1: a line counts for the document's width once laid out.
+QList<qreal> laidOut(const QPlainTextEdit& edit) {
+    QList<qreal> lines;
     for (QTextBlock block = edit.document()->firstBlock(); block.isValid(); block = block.next()) {
-        lines << (block.layout()->lineCount() > 0);
+        const QTextLayout* layout = block.layout();
+        lines << (layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() : -1);
     }
     return lines;
 }
 
-QList<bool> laidOut(const LogMemo& log) {
-    QList<bool> lines;
+QList<qreal> laidOut(const LogMemo& log) {
+    QList<qreal> lines;
     for (int i = 0; i < log.lineCount(); ++i) {
-        lines << (log.document().measuredWidth(i) >= 0);
+        lines << qreal{log.document().measuredWidth(i)};
     }
     return lines;
 }
 
-QString layoutsApart(const QList<bool>& edit, const QList<bool>& log) {
+QString layoutsApart(const QList<qreal>& edit, const QList<qreal>& log) {
     QStringList editOnly;
     QStringList logOnly;
+    QStringList wider;
     for (qsizetype i = 0; i < std::min(edit.size(), log.size()); ++i) {
-        if (edit[i] != log[i]) {
-            (edit[i] ? editOnly : logOnly) << QString::number(i);
+        if ((edit[i] < 0) != (log[i] < 0)) {
+            (edit[i] >= 0 ? editOnly : logOnly) << QString::number(i);
+        } else if (std::abs(edit[i] - log[i]) > 0.01) {
+            wider << QStringLiteral("%1 (%2 | %3)").arg(i).arg(edit[i]).arg(log[i]);
         }
     }
-    return QStringLiteral("laid out in the edit alone [%1], in the log alone [%2]")
-            .arg(editOnly.join(u','), logOnly.join(u','));
+    return QStringLiteral("laid out in the edit alone [%1], in the log alone [%2], measured apart [%3]")
+            .arg(editOnly.join(u','), logOnly.join(u','), wider.join(QStringLiteral(", ")));
 }
 
 }  // namespace
@@ -807,7 +811,7 @@ QString LogMemoParity::compare(const QString& initial, const QList<Step>& steps,
         const qint64 editMovesPastEdge = movesPastEdge;
         const State expected = stateOf(*edit_);
         const bool layouts = qEnvironmentVariableIsSet("VELLARO_PARITY_LAYOUTS");
-        const QList<bool> editLaidOut = layouts ? laidOut(*edit_) : QList<bool>();
+        const QList<qreal> editLaidOut = layouts ? laidOut(*edit_) : QList<qreal>();
         restoreClipboard(clipboard, primary);
         focus(log_);
         const QList<State> logPassed = play(*log_, step);
@@ -1121,6 +1125,9 @@ void LogMemoParity::regressionSeeds_data() {
             {236, "a new text: the top line laid out while the bars are set"},
             {56853715, "a drag below the view: the lines laid out on the way to the point"},
             {297833913, "Return on an empty line over a selection: the lines whose format is reset laid out anew"},
+            {470559404, "typed in a line, the line count kept: the bars not set again, the width shown as it was"},
+            {520144107, "typed in a line, the line count kept: the bars not set again, the width shown as it was"},
+            {1050945818, "typed in a line, the line count kept: the bars not set again, the width shown as it was"},
             {470559352, "Page Up over a selection: the old and the new selection found from the new top line"},
             {745121151, "a program's line: the first line laid out by the edit's cursor on its way to the end"},
             {1070996636, "a drag from the bar after a selection: the log asked for the press's position too"},

@@ -143,8 +143,13 @@ void LogMemo::changed(const State& before, bool showCaret, bool selectedAll) {
     const int top = top_;
     int firstChanged = -1;
     if (textMoved) {
+        // Qt's layout sets the bars again for a change of the line count alone; a new width
+        // tells the horizontal bar itself.
+        const bool counted = lineCount() != linesBefore_;
         firstChanged = relayoutChange();
-        adjustScrollBars();
+        if (counted) {
+            adjustScrollBars();
+        }
     }
     if (showCaret) {
         ensureCaretVisible();
@@ -199,6 +204,7 @@ void LogMemo::setPlainText(const QString& text) {
     const QString old = QAccessible::isActive() ? document_.text(0, document_.length()) : QString();
     emptied();
     cursor_.setPlainText(text);
+    forgetShown();  // the old lines' layouts, whatever the new lines' lengths
     if (QAccessible::isActive()) {
         // All of the old text goes, all of the new comes.
         edits_ = {{0, old, QString()}, {0, QString(), document_.text(0, document_.length())}};
@@ -216,6 +222,7 @@ void LogMemo::setPlainText(const QString& text) {
     verticalScrollBar()->setValue(0);
     top_ = 0;
     horizontalScrollBar()->setValue(0);
+    adjustScrollBars();
     changed(before);  // the caret in view: at the right edge of a right-to-left first line
 }
 
