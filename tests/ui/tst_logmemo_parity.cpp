@@ -1112,6 +1112,7 @@ void LogMemoParity::randomScripts() {
 // Every seed that ever showed a difference, under any scheme, with what it showed.
 void LogMemoParity::regressionSeeds_data() {
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("open");
     const struct {
         quint32 seed;
         const char* what;
@@ -1135,7 +1136,34 @@ void LogMemoParity::regressionSeeds_data() {
             {670516183, "a drag by words held past the side over the word clicked: its caret brought into view"},
     };
     for (const auto& [seed, what] : seeds) {
-        QTest::addRow("seed %u: %s", seed, what) << seed;
+        QTest::addRow("seed %u: %s", seed, what) << seed << false;
+    }
+    // Fresh seeds that differ still, on Qt 6.4, one scheme or another: played too, a
+    // difference reported as expected, none asserted. Once one plays the same, move it up.
+    const struct {
+        quint32 seed;
+        const char* what;
+    } open[] = {
+            {113926767, "the caret"},
+            {157703818, "Page Up to the first line: the caret's column"},
+            {172622328, "the caret"},
+            {182195373, "Shift+Page Up to the first line: the caret's column"},
+            {518717630, "Shift+Page Up to the first line: the caret's column"},
+            {530165035, "the caret and the horizontal bar's value"},
+            {554839305, "the caret"},
+            {561383514, "the caret"},
+            {900539846, "the caret"},
+            {1050945757, "the caret and the horizontal bar's value"},
+            {1065320641, "a drag by words: the line the word's start is looked for in, laid out"},
+            {514548252, "the horizontal bar hidden after an edit"},
+            {591320687, "the horizontal bar's value"},
+            {634848617, "the horizontal bar's range"},
+            {737056191, "the horizontal bar hidden"},
+            {772368068, "the horizontal bar's value"},
+            {865291912, "the first line in view"},
+    };
+    for (const auto& [seed, what] : open) {
+        QTest::addRow("open seed %u: %s", seed, what) << seed << true;
     }
 }
 
@@ -1150,7 +1178,11 @@ void LogMemoParity::regressionSeeds() {
         QSKIP("differs under Wine in a way not yet explained: a bidirectional line's hit test");
     }
 #endif
+    QFETCH(bool, open);
     const QString difference = playSeed(seed, qEnvironmentVariableIsSet("VELLARO_PARITY_VERBOSE"), nullptr);
+    if (open && !difference.isEmpty()) {
+        QEXPECT_FAIL("", "a difference not yet explained", Continue);
+    }
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
