@@ -1,9 +1,13 @@
 // The seeded scripts of a suite as rows of a few hundred seeds each, so that a run can deal
 // them out to processes running at once (tests/ui/spread.sh) and a difference names its row.
 // For the parity suites the seeds run from VELLARO_PARITY_SEED (default 1),
-// VELLARO_PARITY_SCRIPTS of them (default as given).
+// VELLARO_PARITY_SCRIPTS of them (default as given). With VELLARO_PARITY_SEED=random a run
+// draws its first seed and prints it (spread.sh draws it once for all its processes); a
+// difference names its seed, to be played again with VELLARO_PARITY_SEED=<n>
+// VELLARO_PARITY_SCRIPTS=1.
 #pragma once
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
@@ -24,8 +28,11 @@ inline void addSeedRows(int defaultScripts) {
     const int scripts = qEnvironmentVariableIsSet("VELLARO_PARITY_SCRIPTS")
                                 ? qEnvironmentVariableIntValue("VELLARO_PARITY_SCRIPTS")
                                 : defaultScripts;
-    const quint32 firstSeed = qEnvironmentVariableIsSet("VELLARO_PARITY_SEED")
-                                      ? quint32(qEnvironmentVariableIntValue("VELLARO_PARITY_SEED"))
-                                      : 1;
+    const QString asked = qEnvironmentVariable("VELLARO_PARITY_SEED", QStringLiteral("1"));
+    const bool fresh = asked == QLatin1String("random");
+    const quint32 firstSeed = fresh ? QRandomGenerator::system()->bounded(1u << 30) + 1 : asked.toUInt();
+    if (fresh) {
+        qInfo("seeds %u to %u, drawn for this run", firstSeed, firstSeed + quint32(scripts) - 1);
+    }
     addSeedRows(firstSeed, scripts);
 }

@@ -19,6 +19,12 @@ if [[ $1 == --x ]]; then
 fi
 runs=$1 program=$2
 shift 2
+# Seeds drawn for the run (VELLARO_PARITY_SEED=random): once here, so that every process
+# plays the rows the listing named.
+if [[ ${VELLARO_PARITY_SEED:-} == random ]]; then
+    export VELLARO_PARITY_SEED=$((SRANDOM % 1073741824 + 1))
+    echo "spread.sh: seeds drawn for this run from VELLARO_PARITY_SEED=$VELLARO_PARITY_SEED"
+fi
 
 # The rows as Qt Test lists them, "<class> <function>[ <row>]", without a display; each
 # becomes an argument "<function>:<row>" (a row named twice runs twice for one argument).

@@ -13,7 +13,7 @@
 // window (the fields keep it; state is compared after Enter, which changes nothing).
 //
 //   VELLARO_PARITY_SCRIPTS  scripts to play (default 3000)
-//   VELLARO_PARITY_SEED     the first script's seed (default 1)
+//   VELLARO_PARITY_SEED     the first script's seed (default 1), or "random": drawn and printed
 //   VELLARO_PARITY_VERBOSE  set: prints both states after every step
 #include <QApplication>
 #include <QClipboard>

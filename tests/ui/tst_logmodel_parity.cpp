@@ -10,7 +10,7 @@
 // the line it shows).
 //
 //   VELLARO_PARITY_SCRIPTS  scripts to play (default 3000)
-//   VELLARO_PARITY_SEED     the first script's seed (default 1)
+//   VELLARO_PARITY_SEED     the first script's seed (default 1), or "random": drawn and printed
 //   VELLARO_PARITY_VERBOSE  set: prints both states after every step
 //   VELLARO_PARITY_CASE     a named case of its own (see namedCases_data)
 #include <QApplication>
