@@ -1161,6 +1161,20 @@ void LogMemoParity::regressionSeeds_data() {
             {737056191, "the horizontal bar hidden"},
             {772368068, "the horizontal bar's value"},
             {865291912, "the first line in view"},
+            // Found in the last runs of fresh seeds, not yet looked at.
+            {6906937, "gnome"},
+            {13859666, "x11"},
+            {235808863, "windows"},
+            {249469030, "on the X server"},
+            {357029960, "on the X server"},
+            {378390340, "kde: the horizontal bar hidden"},
+            {444631225, "gnome"},
+            {508853197, "windows"},
+            {662054359, "on the X server"},
+            {857328148, "windows"},
+            {857328194, "windows"},
+            {958691248, "windows"},
+            {1018952664, "gnome"},
     };
     for (const auto& [seed, what] : open) {
         QTest::addRow("open seed %u: %s", seed, what) << seed << true;
