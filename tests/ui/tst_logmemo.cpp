@@ -243,10 +243,6 @@ void LogMemoTest::programLineOutOfViewPaintsNothing() {
     QCOMPARE(log.firstVisibleLine(), 0);
 }
 
-// The log draws no selection while the focus is elsewhere (Tab away, the window left) and
-// the same picture when it comes back: only the painting changes, the text, the caret and the
-// selection stay, and a screen reader hears of the selection what the plain text edit tells,
-// focused or not.
 // A new text whose lines are as long as the old ones, the view not scrolled: what is drawn
 // is laid out from the new lines, not kept from the old.
 void LogMemoTest::newTextOfTheSameLengthsDrawsItsOwnGlyphs() {
@@ -269,6 +265,10 @@ void LogMemoTest::newTextOfTheSameLengthsDrawsItsOwnGlyphs() {
     QCOMPARE(reused->viewport()->grab().toImage(), fresh->viewport()->grab().toImage());
 }
 
+// The log draws no selection while the focus is elsewhere (Tab away, the window left) and
+// the same picture when it comes back: only the painting changes, the text, the caret and the
+// selection stay, and a screen reader hears of the selection what the plain text edit tells,
+// focused or not.
 void LogMemoTest::selectionHiddenWithoutFocus() {
     QGuiApplication::styleHints()->setCursorFlashTime(0);  // a steady caret for the pictures
     QWidget window;

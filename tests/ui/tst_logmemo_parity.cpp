@@ -721,6 +721,29 @@ QString layoutsApart(const QList<qreal>& edit, const QList<qreal>& log) {
             .arg(editOnly.join(u','), logOnly.join(u','), wider.join(QStringLiteral(", ")));
 }
 
+// How two pictures differ: in size, or in how many pixels and where.
+QString pixelsApart(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return QStringLiteral("sizes %1x%2 and %3x%4").arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+    }
+    int count = 0;
+    QRect box;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++count;
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return QStringLiteral("%1 pixels differ, within %2,%3 %4x%5")
+            .arg(count)
+            .arg(box.x())
+            .arg(box.y())
+            .arg(box.width())
+            .arg(box.height());
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Look)
@@ -737,6 +760,8 @@ private slots:
     void regressionSeeds();
     void pictures_data();
     void pictures();
+    void redrawnLines_data();
+    void redrawnLines();
 
 private:
     // Plays steps on both from the same text; the first difference, or nothing.
@@ -1288,47 +1313,72 @@ void LogMemoParity::pictures() {
     };
     keep("view", editView, logView);
     keep("whole", editWhole, logWhole);
-    const auto differing = [](const QImage& a, const QImage& b) {
-        if (a.size() != b.size()) {
-            return QStringLiteral("sizes %1x%2 and %3x%4")
-                    .arg(a.width())
-                    .arg(a.height())
-                    .arg(b.width())
-                    .arg(b.height());
-        }
-        int count = 0;
-        QRect box;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                if (a.pixel(x, y) != b.pixel(x, y)) {
-                    ++count;
-                    box |= QRect(x, y, 1, 1);
-                }
-            }
-        }
-        return QStringLiteral("%1 pixels differ, within %2,%3 %4x%5")
-                .arg(count)
-                .arg(box.x())
-                .arg(box.y())
-                .arg(box.width())
-                .arg(box.height());
-    };
     // Everything that differs, at once: a bar set apart can change what is drawn.
     QStringList found;
     if (editState != logState) {
         found << differences(editState, logState);
     }
     if (logView != editView) {
-        found << QStringLiteral("    the view: ") + differing(editView, logView);
+        found << QStringLiteral("    the view: ") + pixelsApart(editView, logView);
     }
     if (logWhole != editWhole) {
-        found << QStringLiteral("    frame and bars: ") + differing(editWhole, logWhole);
+        found << QStringLiteral("    frame and bars: ") + pixelsApart(editWhole, logWhole);
     }
 #ifdef Q_OS_WIN
     // Under Wine, with no font in the prefix for U+1F469 and U+1F4BB, the log draws the second
     // line's two missing-glyph boxes a pixel lower than the plain text edit; not yet explained.
     QEXPECT_FAIL("marks and pairs", "the missing glyphs' line is a pixel lower in the log under Wine", Continue);
 #endif
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(u'\n')));
+}
+
+// A text drawn, then lines as long in its place (a new text, a selection typed over, an undo):
+// the log draws the lines it holds now, as the plain text edit does, not the ones drawn there
+// before in the other direction.
+void LogMemoParity::redrawnLines_data() {
+    QTest::addColumn<QStringList>("texts");  // set in turn, each drawn
+    QTest::addColumn<QString>("script");     // then played, each step drawn
+    const QString hebrew = QString::fromUtf16(u"שלום עולם\n\u05D0 12 + 3 = 15");
+    const QString marks = QString::fromUtf16(u"e\u0301\u0323 ab \u0436\u0301\nx 12 + 3 = 15");
+    QTest::newRow("a right-to-left text, then one as long") << QStringList{hebrew, marks} << QString();
+    QTest::newRow("a left-to-right text, then a right-to-left one") << QStringList{marks, hebrew} << QString();
+    QTest::newRow("right-to-left lines typed over") << QStringList{hebrew} << QStringLiteral("k:Ctrl+A|t:abcdefghi");
+    QTest::newRow("typed over, undone and redone")
+            << QStringList{hebrew} << QStringLiteral("k:Ctrl+A|t:abcdefghi|k:Ctrl+Z|k:Ctrl+Y|k:Ctrl+Z");
+    QTest::newRow("a right-to-left line typed over")
+            << QStringList{hebrew} << QStringLiteral("k:Shift+End|t:abcdefghi");
+}
+
+void LogMemoParity::redrawnLines() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, script);
+    const QPoint away(Room / 2, Room / 2);
+    movePointer(window_.mapToGlobal(away));
+    QTest::mouseMove(&window_, away);
+    QStringList found;
+    const auto draw = [&](const QString& what, const auto& act) {
+        focus(edit_);
+        act(*edit_);
+        QCoreApplication::processEvents();
+        const QImage edit = vellaro::test::picture(edit_->viewport());
+        focus(log_);
+        act(*log_);
+        QCoreApplication::processEvents();
+        const QImage log = vellaro::test::picture(log_->viewport());
+        if (log != edit) {
+            found << QStringLiteral("    %1: %2").arg(what, pixelsApart(edit, log));
+        }
+    };
+    // From an empty text: the last test's scroll goes.
+    for (const QString& text : QStringList{QString()} + texts) {
+        draw(QStringLiteral("the text \"%1\"").arg(shown(text)), [&](auto& editor) { editor.setPlainText(text); });
+    }
+    for (const Step& step : parse(script)) {
+        draw(step.name(), [&](auto& editor) { static_cast<void>(play(editor, step)); });
+    }
+    if (!found.isEmpty() && !edit_->linesAlike()) {
+        QSKIP("a fallback font makes the plain text edit's lines unequal; the log's are all alike");
+    }
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(u'\n')));
 }
 
