@@ -826,10 +826,17 @@ void LogMemo::forgetShown(int from) const {
 
 const LogMemo::Shown& LogMemo::shown(int line) const {
     const ShownPart part = shownPart(line);
-    for (const Shown& entry : shown_) {
-        if (entry.line == line && entry.from == part.from && entry.to == part.to) {
-            return entry;
+    // Found by its place, kept only while it holds the characters there now: a line of another
+    // text, or another line moved up, of the same length, is laid out anew.
+    const QStringView text = QStringView(document_.line(line)).mid(part.from, part.to - part.from);
+    const auto kept = std::find_if(shown_.begin(), shown_.end(), [&](const Shown& entry) {
+        return entry.line == line && entry.from == part.from && entry.to == part.to;
+    });
+    if (kept != shown_.end()) {
+        if (kept->layout->text() == text) {
+            return *kept;
         }
+        shown_.erase(kept);
     }
     if (shown_.size() > static_cast<std::size_t>(linesInView()) + 4) {
         shown_.clear();
