@@ -58,6 +58,31 @@ fail() {
     exit 1
 }
 
+# side_by_side <noun> <command>... -- <part>...: runs the command once for each part, the part
+# as its last argument, all at once, and shows their output one after the other in the parts'
+# order; fails naming the parts that failed. For scripts whose parts spend their time waiting.
+side_by_side() {
+    local noun=$1 command=() parts pids=() failures=() i status
+    shift
+    while [[ $1 != -- ]]; do
+        command+=("$1")
+        shift
+    done
+    shift
+    parts=("$@")
+    for i in "${!parts[@]}"; do
+        "${command[@]}" "${parts[i]}" >"$scratch/$noun-$i.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!parts[@]}"; do
+        status=0
+        wait "${pids[i]}" || status=$?
+        cat "$scratch/$noun-$i.log"
+        ((status == 0)) || failures+=("${parts[i]} (exit code $status)")
+    done
+    ((${#failures[@]} == 0)) || fail "${noun}s that failed: ${failures[*]}"
+}
+
 fail_if_any() {
     ((${#failed[@]})) || return 0
     printf '%s: FAILED: %s\n' "$e2e_name" "${failed[@]}" >&2

@@ -350,18 +350,7 @@ part_too_late() {
 parts=(ordinary silent late too_late)
 part=${4:-}
 if [[ -z $part ]]; then
-    part_pids=()
-    for part in "${parts[@]}"; do
-        bash "$0" "$program" "$owner_tool" "$ping_tool" "$part" >"$scratch/part-$part.log" 2>&1 &
-        part_pids+=($!)
-    done
-    for i in "${!parts[@]}"; do
-        status=0
-        wait "${part_pids[i]}" || status=$?
-        cat "$scratch/part-${parts[i]}.log"
-        ((status == 0)) || failed+=("${parts[i]} (exit code $status)")
-    done
-    ((${#failed[@]} == 0)) || fail "parts that failed: ${failed[*]}"
+    side_by_side part bash "$0" "$program" "$owner_tool" "$ping_tool" -- "${parts[@]}"
     log "passed: ${parts[*]}"
     exit 0
 fi

@@ -325,18 +325,7 @@ part_compose() {
 parts=(ibus_hangul ibus_hangul_log ibus_libpinyin fcitx5_hangul compose)
 part=${3:-}
 if [[ -z $part ]]; then
-    part_pids=()
-    for part in "${parts[@]}"; do
-        bash "$0" "$program" "$pair" "$part" >"$scratch/part-$part.log" 2>&1 &
-        part_pids+=($!)
-    done
-    for i in "${!parts[@]}"; do
-        status=0
-        wait "${part_pids[i]}" || status=$?
-        cat "$scratch/part-${parts[i]}.log"
-        ((status == 0)) || failed+=("${parts[i]} (exit code $status)")
-    done
-    ((${#failed[@]} == 0)) || fail "parts that failed: ${failed[*]}"
+    side_by_side part bash "$0" "$program" "$pair" -- "${parts[@]}"
     log "passed: ibus Hangul and libpinyin, fcitx5 Hangul, compose"
     exit 0
 fi

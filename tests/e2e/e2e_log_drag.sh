@@ -17,18 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 scripts=(below_the_text triple_click_then_its_end inside_the_selection)
 need_tools Xvfb openbox xdotool xclip
 if [[ -z ${3:-} ]]; then
-    pids=()
-    for script in "${scripts[@]}"; do
-        bash "$0" "$1" "$pair" "$script" >"$scratch/script-$script.log" 2>&1 &
-        pids+=($!)
-    done
-    for i in "${!scripts[@]}"; do
-        status=0
-        wait "${pids[i]}" || status=$?
-        cat "$scratch/script-${scripts[i]}.log"
-        ((status == 0)) || failed+=("${scripts[i]} (exit code $status)")
-    done
-    ((${#failed[@]} == 0)) || fail "scripts that failed: ${failed[*]}"
+    side_by_side script bash "$0" "$1" "$pair" -- "${scripts[@]}"
     log "passed: ${#scripts[@]} drags end in the log as in the plain text edit"
     exit 0
 fi

@@ -26,18 +26,7 @@ fill() {
 need_tools Xvfb openbox xdotool xclip
 fields=(Edit1 Edit2)
 if [[ -z ${2:-} ]]; then
-    pids=()
-    for field in "${fields[@]}"; do
-        bash "$0" "$program" "$field" >"$scratch/field-$field.log" 2>&1 &
-        pids+=($!)
-    done
-    for i in "${!fields[@]}"; do
-        status=0
-        wait "${pids[i]}" || status=$?
-        cat "$scratch/field-${fields[i]}.log"
-        ((status == 0)) || failed+=("${fields[i]} (exit code $status)")
-    done
-    ((${#failed[@]} == 0)) || fail "fields that failed: ${failed[*]}"
+    side_by_side field bash "$0" "$program" -- "${fields[@]}"
     log "passed"
     exit 0
 fi

@@ -7,14 +7,14 @@
 # some with an error box up. The storms are dealt out to sessions side by side, each with a
 # window manager of its own: most of their time goes to starting the program.
 #
-#   e2e_signal_storm.sh <path to vellaro> [<seed> [<random storms> [<session> <sessions>]]]
+#   e2e_signal_storm.sh <path to vellaro> [<seed> [<random storms> [<sessions> [<session>]]]]
 set -euo pipefail
 
 program=$(realpath "$1")
 seed=${2:-${VELLARO_E2E_SEED:-20261225}}
 storms=${3:-24}
-readonly sessions=${5:-4}
-session=${4:-}
+readonly sessions=${4:-4}
+session=${5:-}
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 storm=$(dirname "${BASH_SOURCE[0]}")/signal_storm.py
 
@@ -37,18 +37,7 @@ storm_once() {
 
 need_tools Xvfb openbox xdotool python3
 if [[ -z $session ]]; then
-    pids=()
-    for ((k = 0; k < sessions; k++)); do
-        bash "$0" "$program" "$seed" "$storms" "$k" "$sessions" >"$scratch/session-$k.log" 2>&1 &
-        pids+=($!)
-    done
-    for ((k = 0; k < sessions; k++)); do
-        status=0
-        wait "${pids[k]}" || status=$?
-        cat "$scratch/session-$k.log"
-        ((status == 0)) || failed+=("$k (exit code $status)")
-    done
-    ((${#failed[@]} == 0)) || fail "sessions that failed: ${failed[*]}"
+    side_by_side session bash "$0" "$program" "$seed" "$storms" "$sessions" -- $(seq 0 $((sessions - 1)))
     log "passed"
     exit 0
 fi

@@ -22,18 +22,7 @@ ways=(QT_SCALE_FACTOR Xft.dpi)
 need_tools Xvfb openbox xdotool xwininfo xrdb import convert /usr/bin/python3
 
 if [[ -z ${3:-} ]]; then
-    pids=()
-    for way in "${ways[@]}"; do
-        bash "$0" "$program" "$look" "$way" >"$scratch/way-$way.log" 2>&1 &
-        pids+=($!)
-    done
-    for i in "${!ways[@]}"; do
-        status=0
-        wait "${pids[i]}" || status=$?
-        cat "$scratch/way-${ways[i]}.log"
-        ((status == 0)) || failed+=("${ways[i]} (exit code $status)")
-    done
-    ((${#failed[@]} == 0)) || fail "ways that failed: ${failed[*]}"
+    side_by_side way bash "$0" "$program" "$look" -- "${ways[@]}"
     log "passed, ${#factors[@]} factors, ${#ways[@]} ways"
     exit 0
 fi
