@@ -1356,10 +1356,12 @@ void LogMemoParity::redrawnLines() {
     movePointer(window_.mapToGlobal(away));
     QTest::mouseMove(&window_, away);
     QStringList found;
+    bool linesAlike = true;  // in every text the plain text edit drew
     const auto draw = [&](const QString& what, const auto& act) {
         focus(edit_);
         act(*edit_);
         QCoreApplication::processEvents();
+        linesAlike = linesAlike && edit_->linesAlike();
         const QImage edit = vellaro::test::picture(edit_->viewport());
         focus(log_);
         act(*log_);
@@ -1376,7 +1378,7 @@ void LogMemoParity::redrawnLines() {
     for (const Step& step : parse(script)) {
         draw(step.name(), [&](auto& editor) { static_cast<void>(play(editor, step)); });
     }
-    if (!found.isEmpty() && !edit_->linesAlike()) {
+    if (!found.isEmpty() && !linesAlike) {
         QSKIP("a fallback font makes the plain text edit's lines unequal; the log's are all alike");
     }
     QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("\n") + found.join(u'\n')));
