@@ -81,13 +81,7 @@ for ((k = 0; k < runs; k++)); do
     "${under[@]}" "$program" "${mine[@]}" >"$scratch/$k.log" 2>&1 &
     pids+=($!)
 done
-failed=0
-for ((k = 0; k < runs; k++)); do
-    status=0
-    wait "${pids[k]}" || status=$?
-    echo "--- run $k of $runs: exit code $status"
-    cat "$scratch/$k.log"
-    ((status == 0)) || failed=$((failed + 1))
-done
-echo "runs: $((runs - failed)) of $runs passed, ${#cases[@]} rows and functions"
-((failed == 0))
+source "$here/runs.sh"
+await_runs "$scratch" "${pids[@]}"
+echo "runs: $((runs - failed_runs)) of $runs passed, ${#cases[@]} rows and functions"
+((failed_runs == 0))

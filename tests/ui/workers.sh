@@ -15,13 +15,7 @@ for ((k = 0; k < runs; k++)); do
     VELLARO_PARITY_WORKER=$k "$@" >"$scratch/$k.log" 2>&1 &
     pids+=($!)
 done
-failed=0
-for ((k = 0; k < runs; k++)); do
-    status=0
-    wait "${pids[k]}" || status=$?
-    echo "--- run $k of $runs: exit code $status"
-    cat "$scratch/$k.log"
-    ((status == 0)) || failed=$((failed + 1))
-done
-echo "runs: $((runs - failed)) of $runs passed"
-((failed == 0))
+source "$(dirname "${BASH_SOURCE[0]}")/runs.sh"
+await_runs "$scratch" "${pids[@]}"
+echo "runs: $((runs - failed_runs)) of $runs passed"
+((failed_runs == 0))
